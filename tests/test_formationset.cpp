@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "worldmodel/formationset.h"
+#include "worldmodel/worldmodel.h"
 
 namespace {
 
@@ -291,8 +292,8 @@ TEST(StrategicPosition, BordersOfThePitchAndTheGoalAreas) {
   TRoleMap map;
   tPlayerTypeLibrary lib;
   tFormation f(map, lib);
-  tFormation::PitchSize size;  // 105 x 68, goal area 5.5 deep and 18.32 wide
-  f.SetPitchSize(size);
+  // The server's pitch: 105 x 68, goal areas 5.5 deep and 18.32 wide, penalty areas
+  // 40.32 wide.
   struct Case {
     TVector<float> grid, want;
   } cases[] = {
@@ -375,4 +376,31 @@ TEST(StrategicPosition, TeamRolesFollowTheBall) {
       }
     }
   }
+}
+
+TEST(RoleMap, TextFormSetsTheMap) {
+  struct Case {
+    const char* text;
+    int roles[11];
+    bool console;
+  } cases[] = {
+      {"2_1_3", {2, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11}, false},
+      {"", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, false},
+      {"x2_1", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, false},  // no digit first: nothing
+      {"3_2_", {3, 2, 1, 4, 5, 6, 7, 8, 9, 10, 11}, false},  // a '_' without digit ends it
+      {"11_10_9_8_7_6_5_4_3_2_1_5_5", {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, true},
+      {"99999999999_4", {1, 4, 2, 3, 5, 6, 7, 8, 9, 10, 11}, true},
+  };
+  for (const Case& c : cases) {
+    wm::rolemap = TRoleMap();
+    testing::internal::CaptureStdout();
+    wm::InitRolemap(c.text);
+    EXPECT_EQ(testing::internal::GetCapturedStdout() != "", c.console) << c.text;
+    for (int n = 1; n <= 11; ++n) EXPECT_EQ(wm::rolemap.RoleOfNumber(n), c.roles[n - 1]) << c.text;
+  }
+  int list[2];
+  EXPECT_EQ(TRoleMap::ReadText("1_2_3_4", list, 2), 4);
+  EXPECT_EQ(list[1], 2);
+  EXPECT_EQ(TRoleMap::ReadText(nullptr, list, 2), 0);
+  wm::rolemap = TRoleMap();
 }

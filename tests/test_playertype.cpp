@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "runtime/clientparam.h"
 #include "worldmodel/playertype.h"
 
 namespace {
@@ -255,4 +256,19 @@ TEST(RoleTypeFile, ShortMalformedOrMissingFilesKeepWhatWasRead) {
   EXPECT_EQ(lib.playertypename("T1"), nullptr);
   EXPECT_EQ(lib.size(), 1);
   std::remove(TempPath("again").c_str());
+}
+
+TEST(RoleTypeFile, StartUpReadsTheFileNamedByTheOption) {
+  const std::string path = std::string(SOURCE_DIR) + "/data/roletypes.conf";
+  std::snprintf(ClientParam::playertype_file, sizeof ClientParam::playertype_file, "%s",
+                path.c_str());
+  ASSERT_LT(path.size(), sizeof ClientParam::playertype_file);
+  tPlayerTypeLibrary lib;
+  EXPECT_TRUE(lib.SetPlayerTypes());
+  EXPECT_EQ(lib.size(), 20);
+  ClientParam::playertype_file[0] = '\0';
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(lib.SetPlayerTypes());
+  EXPECT_NE(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(lib.size(), 1);
 }

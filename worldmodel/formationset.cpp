@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/log.h"
+#include "runtime/serverparam.h"
 
 namespace {
 
@@ -81,6 +82,11 @@ bool IsCentralRole(const char* name) { return has(name, "C"); }
 bool IsLeftRole(const char* name) { return has(name, "L"); }
 bool IsRightRole(const char* name) { return has(name, "R"); }
 
+namespace wm {
+TRoleMap rolemap;
+tFormation formationset(rolemap, playertypelib);
+}  // namespace wm
+
 TRoleMap::TRoleMap() {
   for (int i = 0; i < SIZE; ++i) number_of_role_[i] = role_of_number_[i] = i;
 }
@@ -129,6 +135,23 @@ void TRoleMap::Setmap(const int* list, int count) {
     role_of_number_[number] = free_role;
     number_of_role_[free_role] = number;
   }
+}
+
+int TRoleMap::ReadText(const char* text, int* list, int capacity) {
+  int found = 0;
+  const char* c = text ? text : "";
+  auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+  while (digit(*c) || (*c == '_' && digit(c[1]))) {
+    if (*c == '_') ++c;
+    long v = 0;
+    while (digit(*c)) {
+      if (v < 1000000) v = v * 10 + (*c - '0');
+      ++c;
+    }
+    if (found < capacity && list) list[found] = static_cast<int>(v);
+    ++found;
+  }
+  return found;
 }
 
 tFormation::tFormation(const TRoleMap& rolemap, const tPlayerTypeLibrary& types)
@@ -214,19 +237,19 @@ TVector<float> tFormation::GetStrategicPosition(int kind, TVector<float> ball, i
     p = away ? p - unit : p + unit * std::fmin(1.0f, dist);
   }
 
-  const float half_length = pitch_.pitch_length / 2;
-  const float half_width = pitch_.pitch_width / 2;
+  const float half_length = ServerParam::pitch_length / 2;
+  const float half_width = ServerParam::pitch_width / 2;
   p.x = std::fmax(-half_length, std::fmin(half_length, p.x));
   p.y = std::fmax(-half_width, std::fmin(half_width, p.y));
   // Out of the goal areas: at the own end the whole width of the penalty area keeps a
   // field player off the goalkeeper's ground.
-  if (p.x < -half_length + pitch_.goal_area_length &&
-      std::fabs(p.y) < pitch_.penalty_area_width / 2) {
-    p.x = -half_length + pitch_.goal_area_length;
+  if (p.x < -half_length + ServerParam::goal_area_length &&
+      std::fabs(p.y) < ServerParam::penalty_area_width / 2) {
+    p.x = -half_length + ServerParam::goal_area_length;
   }
-  if (p.x > half_length - pitch_.goal_area_length &&
-      std::fabs(p.y) < pitch_.goal_area_width / 2) {
-    p.x = half_length - pitch_.goal_area_length;
+  if (p.x > half_length - ServerParam::goal_area_length &&
+      std::fabs(p.y) < ServerParam::goal_area_width / 2) {
+    p.x = half_length - ServerParam::goal_area_length;
   }
   return p;
 }

@@ -40,6 +40,11 @@ class TRoleMap {
   // (that number then takes a free role), each with a console line.
   void Setmap(const int* list, int count);
 
+  // Reads the text form of a role map: integers while the text goes on with a digit, or
+  // with '_' and a digit (the '_' separates them). Stores at most `capacity` of them in
+  // list and returns how many the text holds.
+  static int ReadText(const char* text, int* list, int capacity);
+
  private:
   int number_of_role_[SIZE];
   int role_of_number_[SIZE];
@@ -58,16 +63,6 @@ class tFormation {
  public:
   static constexpr int ROLES = 12;  // roles 1-11, index 0 unused
   static constexpr int NAME_CAPACITY = 256;
-
-  // Pitch sizes for keeping strategic positions on the pitch and out of the goal
-  // areas; the simulation server's defaults until the server's values are set.
-  struct PitchSize {
-    float pitch_length = 105.0f;
-    float pitch_width = 68.0f;
-    float goal_area_length = 5.5f;
-    float goal_area_width = 18.32f;
-    float penalty_area_width = 40.32f;
-  };
 
   // The formation works through `rolemap` and looks role-type names up in `types`.
   tFormation(const TRoleMap& rolemap, const tPlayerTypeLibrary& types);
@@ -94,8 +89,6 @@ class tFormation {
   // the role has no type.
   const tPlayerType* GetPlayerType(int n) const;
 
-  void SetPitchSize(const PitchSize& size) { pitch_ = size; }
-
   char FormationName[NAME_CAPACITY] = "";
   float HeaderValue1 = 0.0f;  // the three header values that nothing reads
   float HeaderValue2 = 0.0f;
@@ -111,7 +104,11 @@ class tFormation {
  private:
   const TRoleMap& rolemap_;
   const tPlayerTypeLibrary& types_;
-  PitchSize pitch_;
 };
+
+namespace wm {
+extern TRoleMap rolemap;         // which number plays which role
+extern tFormation formationset;  // the formation file's content, through the role map
+}
 
 #endif

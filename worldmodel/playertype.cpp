@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "runtime/clientparam.h"
 #include "runtime/log.h"
 
 const float SBP_DX[SBP_NX] = {-52, -44, -36, -24, -12, 0, 12, 24, 36, 44, 52};
@@ -132,6 +133,12 @@ void tPlayerType::MakeGoalie(int type_index) {
   extra1 = 0.0f;
   extra2 = 1.0f;
 }
+
+namespace wm {
+tPlayerTypeLibrary playertypelib;
+}
+
+bool tPlayerTypeLibrary::SetPlayerTypes() { return SetPlayerTypes(ClientParam::playertype_file); }
 
 bool tPlayerTypeLibrary::SetPlayerTypes(const char* path) {
   Reset();

@@ -52,6 +52,10 @@ class tPlayerTypeLibrary {
   static constexpr int FILE_TYPES = 19;  // role types read from the file
   static constexpr int SLOTS = 20;       // and the built-in "GK" in the last slot
 
+  // Releases the loaded types and reads the role-type file named by the option
+  // player_type_file.
+  bool SetPlayerTypes();
+
   // Releases the loaded types and reads the role-type file at `path`. Returns whether
   // all 19 blocks were read. The built-in "GK" is added in either case. A file that
   // cannot be opened, or one that ends early or holds a malformed block, prints one
@@ -74,5 +78,9 @@ class tPlayerTypeLibrary {
   tPlayerType types_[SLOTS];
   bool loaded_[SLOTS] = {};
 };
+
+namespace wm {
+extern tPlayerTypeLibrary playertypelib;  // the team's role types
+}
 
 #endif
