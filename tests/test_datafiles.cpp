@@ -49,3 +49,29 @@ TEST(DataFiles, RoleTypeFileIsRemadeByItsTool) {
   ExpectPlainNumbers(remade);
   std::remove(out.c_str());
 }
+
+TEST(DataFiles, CheckerPrintsEveryRoleOfTheTeamFormation) {
+  const std::string command = std::string(BINARY_DIR) + "/tools/checkformation " +
+                              Source("data/formation.conf") + " " +
+                              Source("data/roletypes.conf");
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << output;
+  EXPECT_NE(output.find("formation \"Classic 4-3-3\": 20 role types loaded"), std::string::npos);
+  for (const char* row : {"1   1    GK    goalkeeper", "3   3    DC    back central",
+                          "7   7    IML   midfielder left", "11  11   FR    forward right"}) {
+    EXPECT_NE(output.find(row), std::string::npos) << row << "\n" << output;
+  }
+  EXPECT_EQ(output.find("none"), std::string::npos) << output;
+  // A formation file that cannot be read: the checker says so and fails.
+  pipe = popen((std::string(BINARY_DIR) + "/tools/checkformation /nonexistent " +
+                Source("data/roletypes.conf") + " >/dev/null")
+                   .c_str(),
+               "r");
+  ASSERT_NE(pipe, nullptr);
+  EXPECT_NE(pclose(pipe), 0);
+}
