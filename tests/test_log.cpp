@@ -7,7 +7,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -197,13 +196,14 @@ TEST_F(Logs, LockedLogKeepsLinesWhole) {
   log.Close();
   std::vector<std::string> lines = Lines(ReadFile(Path("mat")));
   ASSERT_EQ(lines.size(), 3u * kLines);
-  const std::regex whole(R"(\(p1,t\d+\)\[Info\]thread ([0-2]) line (\d+) (a{50}|b{70}|c{90}))");
   int per_thread[3] = {0, 0, 0};
   for (const std::string& line : lines) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(line, m, whole)) << line;
-    int t = std::stoi(m[1]);
-    EXPECT_EQ(m[3].length(), static_cast<std::size_t>(50 + 20 * t));
+    int cycle = -1, t = -1, i = -1, consumed = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "(p1,t%d)[Info]thread %d line %d %n", &cycle, &t, &i,
+                          &consumed), 3) << line;
+    ASSERT_TRUE(t >= 0 && t < 3) << line;
+    EXPECT_EQ(line.substr(static_cast<std::size_t>(consumed)),
+              std::string(50 + 20 * t, static_cast<char>('a' + t))) << line;
     ++per_thread[t];
   }
   for (int count : per_thread) EXPECT_EQ(count, kLines);
