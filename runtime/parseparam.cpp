@@ -126,10 +126,10 @@ void ParseParamV7::Parse_PlayerTypes(const char* text) {
     *field = get_float(cursor);
   }
   type.SetDerivedValues();
+  // Room for every accepted id, made at the first message (at start-up, before the other
+  // threads run): growing the table later never moves the records others read.
+  wm::playertypes.reserve(wm::kMaxPlayerTypes);
   if (static_cast<std::size_t>(id) >= wm::playertypes.size()) {
-    // Room for every accepted id at once: the records never move after the first
-    // growth, which happens at start-up, before any other thread reads them.
-    wm::playertypes.reserve(wm::kMaxPlayerTypes);
     wm::playertypes.resize(static_cast<std::size_t>(id) + 1);
   }
   wm::playertypes[static_cast<std::size_t>(id)] = type;
