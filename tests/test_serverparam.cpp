@@ -302,6 +302,18 @@ TEST_F(ServerParams, PlayerTypeIdsAreRangeChecked) {
   }
 }
 
+TEST_F(ServerParams, PlayerTypeRecordsStayInPlace) {
+  std::vector<std::string> messages = Received("field-player.txt", "player_type");
+  parser.Parse_PlayerTypes(messages[3].c_str());
+  const PlayerType* first = &wm::playertypes[0];
+  std::string id63 = messages[3];
+  id63.replace(id63.find("(id 3)"), 6, "(id 63)");
+  parser.Parse_PlayerTypes(id63.c_str());
+  EXPECT_EQ(wm::playertypes.size(), 64u);
+  EXPECT_EQ(&wm::playertypes[0], first);
+  EXPECT_FLOAT_EQ(wm::playertypes[63].stamina_inc_max, wm::playertypes[3].stamina_inc_max);
+}
+
 TEST_F(ServerParams, ShortPlayerTypeIsRefused) {
   testing::internal::CaptureStdout();
   parser.Parse_PlayerTypes("(id 5)(player_speed_max 1.2)(stamina_inc_max 40))");
