@@ -1,0 +1,112 @@
+// The message dispatcher and the per-cycle world update.
+//
+// The receive thread hands every received text to Sensory::Parse with the parse/update
+// mutex held; it classifies the message by a few characters at fixed positions, stamps
+// its arrival, runs the parser of its kind and keeps the last two sense_body records.
+// The control thread calls Sensory::Update once per cycle.
+#ifndef PERCEPTION_SENSORY_H
+#define PERCEPTION_SENSORY_H
+
+#include "perception/parsesound.h"
+#include "perception/parsevisual.h"
+#include "runtime/geometry.h"
+#include "runtime/parseparam.h"
+
+enum SensorMessageKind {
+  SMK_See = 0,
+  SMK_SenseBody = 1,
+  SMK_Hear = 2,
+  SMK_ServerParam = 3,
+  SMK_Score = 4,
+  SMK_PlayerParam = 5,
+  SMK_PlayerType = 6,
+  SMK_Fullstate = 7,
+  SMK_ChangePlayerType = 8,
+  SMK_Other = 9
+};
+
+// The values of one sense_body message.
+struct SenseBodyInfo {
+  int time = -1;
+  float stamina = 0.0f;
+  float effort = 0.0f;
+  float speed = 0.0f;
+  float speeddir = 0.0f;
+  float headangle = 0.0f;
+  int viewwidth = VW_Normal;
+  int viewquality = VQ_High;
+  int kickcount = 0;
+  int dashcount = 0;
+  int turncount = 0;
+  int saycount = 0;
+  int turnneckcount = 0;
+  int armmovable = 0;
+  int armexpires = 0;
+  TVector<float> armtarget;
+  int armcount = 0;
+  int focustarget = -1;
+  int focuscount = 0;
+  int tackleexpires = 0;
+  int tacklecount = 0;
+};
+
+class Sensory : public ParseVisualV8, public ParseParamV8, public ParseSoundV8 {
+ public:
+  // Cycles beyond this are not real server cycles; a message carrying one is skipped.
+  static const int MAX_CYCLE = 1 << 24;
+
+  Sensory();
+
+  void Parse(const char* text);
+  bool Parse_initialize_message(const char* text);
+  void SetMyNumber(int n);
+  void Parse_Sense(int T, const char* text);
+  const SenseBodyInfo& GetSenseBodyInfo(int t) const;
+  void SetDesireView(VIEWWIDTH width, VIEWQUALITY quality);
+  void change_view(VIEWWIDTH width, VIEWQUALITY quality);
+  void Make_ViewModeDecision();
+  void Update();
+  void Update_others(int now);
+  void Update_dirconf(int now, bool newsight);
+  void ForgetAll(bool scan);
+  void Initialize();
+  void TimeShift();
+  void Reset();
+  void SetMySensedInfo(int T, float stamina, float effort, float speed, float speeddir,
+                       float headangle, int viewwidth, int viewquality, int kick, int dash,
+                       int turn, int say, int turnneck);
+  bool HasFullState() const { return false; }
+
+  int SenseBuffer = 0;
+  SenseBodyInfo SenseBody[2];
+  int DirConfTime = -1;
+  VIEWWIDTH DesireWidth = VW_Normal;
+  VIEWQUALITY DesireQuality = VQ_High;
+  int LastSenseTime = -1;
+  int ParseSenseTime = -1;
+  int LastSightTime = -1;
+  int PrevSightTime = -1;
+  int SenseRecordTime = -1;
+  int PrevSenseRecordTime = -1;
+  int LastHearTime = -1;
+  SensorMessageKind MessageKind = SMK_Other;
+  bool NewSight = false;
+  bool NewSense = false;
+  bool NewHear = false;
+  bool SecondSight = false;
+  bool ForgetRequest = false;
+
+ private:
+  // Reads the cycle after a message's keyword; false (with a console line) when the text
+  // has none or it is outside the range of real cycles.
+  bool ReadCycle(const char*& cursor, int& T, const char* kind);
+  // Predicts the cycle of the first sight under the given width, from the elapsed
+  // milliseconds since this cycle's sense_body.
+  void PredictViewChangeCycle(int width, float elapsed);
+  void ParseSee(const char* text);
+  void ParseSenseBody(const char* text);
+  void ParseHear(const char* text);
+  void ParseFullstate(const char* text);
+};
+
+#endif
