@@ -1,0 +1,33 @@
+// The world-model singletons.
+#ifndef WORLDMODEL_WORLDMODEL_H
+#define WORLDMODEL_WORLDMODEL_H
+
+#include <vector>
+
+#include "worldmodel/player.h"
+
+namespace wm {
+
+// The heterogeneous player types: 50 default records at start, filled and grown by the
+// server's player_type messages.
+extern std::vector<PlayerType> playertypes;
+
+// Most player types the table accepts; a player_type message with a larger id is refused.
+constexpr int kMaxPlayerTypes = 64;
+
+// Gives teammate `number` (1-11) player type `type`; false, and nothing changes, when
+// either is out of range.
+bool ChangePlayerType(int number, int type);
+// The player type last given to teammate `number` (0 at start), or -1 outside 1-11.
+int TeammatePlayerType(int number);
+
+// Sets the role map from its text form; an empty text keeps the identity map.
+void InitRolemap(const char* text);
+
+// The cycle the game is in, as the situation keeps it; readable from any thread.
+int CurrentCycle();
+void SetCurrentCycle(int cycle);
+
+}  // namespace wm
+
+#endif
