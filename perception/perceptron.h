@@ -6,6 +6,8 @@
 
 class Perceptron {
  public:
+  Perceptron() = delete;
+
   static const int TEAM_NAME_CAPACITY = 30;  // 29 characters and the terminator
 
   static Sensory sensory;

@@ -61,65 +61,59 @@ bool Sensory::ReadCycle(const char*& cursor, int& T, const char* kind) {
   return true;
 }
 
+SensorMessageKind Sensory::Classify(const char* text) {
+  const std::size_t len = text_length(text);
+  // Characters beyond the end of the text read as NUL and match no case.
+  auto at = [&](std::size_t i) { return i < len ? text[i] : '\0'; };
+  switch (at(3)) {
+    case 'e': return SensorMessageKind::See;
+    case 'n': return SensorMessageKind::SenseBody;
+    case 'a':
+      if (at(1) == 'h') return SensorMessageKind::Hear;
+      if (at(1) == 'c') return SensorMessageKind::ChangePlayerType;
+      if (at(1) == 'p' && at(8) == 'p') return SensorMessageKind::PlayerParam;
+      if (at(1) == 'p' && at(8) == 't') return SensorMessageKind::PlayerType;
+      return SensorMessageKind::Other;
+    case 'r': return at(1) == 's' ? SensorMessageKind::ServerParam : SensorMessageKind::Other;
+    case 'o': return SensorMessageKind::Score;
+    case 'l': return SensorMessageKind::Fullstate;
+    default: return SensorMessageKind::Other;
+  }
+}
+
 void Sensory::Parse(const char* text) {
+  if (text == nullptr) return;
   ParseSenseTime = LastSenseTime;
   const std::size_t len = text_length(text);
-  // Classification reads characters at fixed places; a text too short for them is
-  // simply of no kind.
-  const char c1 = len > 1 ? text[1] : '\0';
-  const char c3 = len > 3 ? text[3] : '\0';
-  const char c8 = len > 8 ? text[8] : '\0';
-  SensorMessageKind kind = SMK_Other;
-  switch (c3) {
-    case 'e':
-      kind = SMK_See;
-      break;
-    case 'n':
-      kind = SMK_SenseBody;
-      break;
-    case 'a':
-      if (c1 == 'h') kind = SMK_Hear;
-      else if (c1 == 'c') kind = SMK_ChangePlayerType;
-      else if (c1 == 'p' && c8 == 'p') kind = SMK_PlayerParam;
-      else if (c1 == 'p' && c8 == 't') kind = SMK_PlayerType;
-      break;
-    case 'r':
-      if (c1 == 's') kind = SMK_ServerParam;
-      break;
-    case 'o':
-      kind = SMK_Score;
-      break;
-    case 'l':
-      kind = SMK_Fullstate;
-      break;
-    default:
-      break;
-  }
+  const SensorMessageKind kind = Classify(text);
   MessageKind = kind;
+  // The parameter parsers read the text after the keyword; a message that ends before
+  // it carries nothing to read.
   switch (kind) {
-    case SMK_See: ParseSee(text); break;
-    case SMK_SenseBody: ParseSenseBody(text); break;
-    case SMK_Hear: ParseHear(text); break;
-    case SMK_Fullstate: ParseFullstate(text); break;
-    case SMK_ChangePlayerType:
+    case SensorMessageKind::See: ParseSee(text); break;
+    case SensorMessageKind::SenseBody: ParseSenseBody(text); break;
+    case SensorMessageKind::Hear: ParseHear(text); break;
+    case SensorMessageKind::Fullstate: ParseFullstate(text); break;
+    case SensorMessageKind::ChangePlayerType:
       if (len >= 20) Parse_PlayerTypeChange(text + 20);
       break;
-    case SMK_PlayerParam:
+    case SensorMessageKind::PlayerParam:
       if (len >= 13) Parse_PlayerParams(text + 13);
       break;
-    case SMK_PlayerType:
+    case SensorMessageKind::PlayerType:
       if (len >= 12) Parse_PlayerTypes(text + 12);
       break;
-    case SMK_ServerParam:
+    case SensorMessageKind::ServerParam:
       if (len >= 14) Parse_ServerParams(text + 14);
       break;
-    default:
+    case SensorMessageKind::Score:
+    case SensorMessageKind::Other:
       break;
   }
 }
 
 void Sensory::ParseSee(const char* text) {
-  World::stopwatch.TimeNow(SightReceived, LastSenseTime);
+  World::stopwatch.TimeArrival(SightReceived, LastSenseTime);
   Make_ViewModeDecision();
   const char* cursor = text;
   int T = 0;
@@ -143,9 +137,11 @@ void Sensory::ParseSenseBody(const char* text) {
   const char* cursor = text;
   int T = 0;
   if (!ReadCycle(cursor, T, "sense_body")) return;
-  wm::situation.UpdateTime(T == LastSenseTime, T);
+  const bool stopped = T == LastSenseTime;
+  ClockStopped = stopped;
+  wm::situation.UpdateTime(stopped, T);
   LastSenseTime = T;
-  World::stopwatch.TimeNow(SenseReceived, T);
+  World::stopwatch.TimeArrival(SenseReceived, T);
   Parse_Sense(T, cursor);
   SenseRecordTime = T;
   NewSense = true;
@@ -168,7 +164,7 @@ void Sensory::ParseFullstate(const char* text) {
   PrevSightTime = LastSightTime;
   LastSightTime = T;
   Parse_Fullstate(T, cursor);
-  World::stopwatch.TimeNow(FullstateReceived, LastSenseTime);
+  World::stopwatch.TimeArrival(FullstateReceived, LastSenseTime);
 }
 
 void Sensory::Parse_Sense(int T, const char* text) {
@@ -287,15 +283,16 @@ bool Sensory::Parse_initialize_message(const char* text) {
   char mode[64] = "";
   if (std::strncmp(text, "(init", 5) == 0) {
     if (std::sscanf(text, "(init %c %d %63[^)]", &side, &number, mode) < 2) return false;
-    wm::situation.MySide = side;
-    SetMyNumber(number);
   } else if (std::strncmp(text, "(reconnect", 10) == 0) {
     if (std::sscanf(text, "(reconnect %c %63[^)]", &side, mode) < 1) return false;
-    wm::situation.MySide = side;
-    SetMyNumber(ClientParam::IP_reconnect);
+    number = ClientParam::IP_reconnect;
   } else {
     return false;
   }
+  // A reply naming no side or a uniform number outside 1-11 is not a usable reply.
+  if ((side != 'l' && side != 'r') || number < 1 || number > 11) return false;
+  wm::situation.MySide = side;
+  SetMyNumber(number);
   if (side == 'r') {
     wm::situation.TheirSide = 'l';
     MyGoal = Goal_R;
@@ -329,7 +326,9 @@ void Sensory::SetMyNumber(int n) {
   if (role != ClientParam::Number && n >= 1 && n <= 11 && ClientParam::Number >= 1 &&
       ClientParam::Number <= 11)
     wm::rolemap.Forcefix(n, ClientParam::Number);
-  Log::SetPlayerNumber(n);
+  Log::rec.SetPlayerNumber(n);
+  Log::recmsg.SetPlayerNumber(n);
+  Log::logmat.SetPlayerNumber(n);
 }
 
 void Sensory::SetDesireView(VIEWWIDTH width, VIEWQUALITY quality) {
@@ -348,12 +347,14 @@ void Sensory::PredictViewChangeCycle(int width, float elapsed) {
 void Sensory::change_view(VIEWWIDTH width, VIEWQUALITY quality) {
   char msg[32];
   std::snprintf(msg, sizeof msg, "(change_view %s %s)", width_name(width), quality_name(quality));
-  Network::send_message(msg);
+  Network::send_message(msg, Network::sock);
   RequestedWidth = width;
-  if (ClientParam::offline) return;
+  if (ClientParam::do_offclient) return;  // the offline replay stops here
   World::stopwatch.TimeEvent(0);
   if (wm::situation.ClockStopped) return;
-  const float elapsed = World::stopwatch.MsSinceSenseToEvent(LastSenseTime);
+  const Stopwatch& watch = World::stopwatch;
+  const float elapsed =
+      watch.ScaledMs(watch.GetRawData(SenseReceived, LastSenseTime), watch.GetRawData_Event(0));
   PredictViewChangeCycle(width, elapsed);
 }
 
@@ -386,7 +387,9 @@ void Sensory::Make_ViewModeDecision() {
 }
 
 void Sensory::Update() {
-  Log::SetCurrentTime(LastSenseTime);
+  Log::rec.SetCycle(LastSenseTime);
+  Log::recmsg.SetCycle(LastSenseTime);
+  Log::logmat.SetCycle(LastSenseTime);
   const int now = wm::situation.CurrentTime;
   if (NewSight && !wm::situation.ClockStopped && LastSightTime < now - 2)
     my_error("Last sight shouldn't be so out of date");

@@ -7,22 +7,24 @@
 #ifndef PERCEPTION_SENSORY_H
 #define PERCEPTION_SENSORY_H
 
+#include <atomic>
+
 #include "perception/parsesound.h"
 #include "perception/parsevisual.h"
 #include "runtime/geometry.h"
 #include "runtime/parseparam.h"
 
-enum SensorMessageKind {
-  SMK_See = 0,
-  SMK_SenseBody = 1,
-  SMK_Hear = 2,
-  SMK_ServerParam = 3,
-  SMK_Score = 4,
-  SMK_PlayerParam = 5,
-  SMK_PlayerType = 6,
-  SMK_Fullstate = 7,
-  SMK_ChangePlayerType = 8,
-  SMK_Other = 9
+enum class SensorMessageKind {
+  See = 0,
+  SenseBody = 1,
+  Hear = 2,
+  ServerParam = 3,
+  Score = 4,
+  PlayerParam = 5,
+  PlayerType = 6,
+  Fullstate = 7,
+  ChangePlayerType = 8,
+  Other = 9
 };
 
 // The values of one sense_body message.
@@ -58,6 +60,8 @@ class Sensory : public ParseVisualV8, public ParseParamV8, public ParseSoundV8 {
   Sensory();
 
   void Parse(const char* text);
+  // The kind of a message by its classifying characters.
+  static SensorMessageKind Classify(const char* text);
   bool Parse_initialize_message(const char* text);
   void SetMyNumber(int n);
   void Parse_Sense(int T, const char* text);
@@ -82,14 +86,17 @@ class Sensory : public ParseVisualV8, public ParseParamV8, public ParseSoundV8 {
   int DirConfTime = -1;
   VIEWWIDTH DesireWidth = VW_Normal;
   VIEWQUALITY DesireQuality = VQ_High;
-  int LastSenseTime = -1;
+  // The control thread reads the sense_body and see cycles and the stopped clock
+  // without the parse/update mutex, so those are atomic.
+  std::atomic<int> LastSenseTime{-1};
   int ParseSenseTime = -1;
-  int LastSightTime = -1;
+  std::atomic<int> LastSightTime{-1};
+  std::atomic<bool> ClockStopped{false};
   int PrevSightTime = -1;
   int SenseRecordTime = -1;
   int PrevSenseRecordTime = -1;
   int LastHearTime = -1;
-  SensorMessageKind MessageKind = SMK_Other;
+  SensorMessageKind MessageKind = SensorMessageKind::Other;
   bool NewSight = false;
   bool NewSense = false;
   bool NewHear = false;

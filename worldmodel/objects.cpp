@@ -12,9 +12,7 @@ namespace {
 const float DEG2RAD = 0.0174532f;
 const float RAD2DEG = 57.2958f;
 
-TVector<float> polar(float length, float angle_deg) {
-  return TVector<float>(length * std::cos(angle_deg * DEG2RAD), length * std::sin(angle_deg * DEG2RAD));
-}
+TVector<float> polar(float length, float angle_deg) { return Polar2Vector(length, angle_deg); }
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -236,7 +234,7 @@ void MobileObject::estimate(int t) {
   // again, so a long gap is bridged from the last 12 cycles only (an object placed
   // after thousands of cycles would otherwise be stepped through every one of them).
   const int horizon = 12;
-  if (update_time < t - horizon && update_time >= 0) {
+  if (update_time < t - horizon) {
     const TVector<float> p = Pos(update_time);
     const TVector<float> v = vel_ring.ValueOr(vel_estimate_time, TVector<float>(0, 0));
     const int skipped = t - horizon - update_time;
@@ -303,7 +301,7 @@ float MobileObject::MinDist(const TVector<float>& point) const {
   const int now = wm::situation.CurrentTime;
   if (domain.IsKnown(now) && domain.At(now).valid) {
     const TVector<float> rel = point - wm::Self.pos;
-    by_domain = domain.At(now).Dist(rel.angle(), rel.mod());
+    by_domain = domain.At(now).Dist(rel.Angle(), rel.mod());
     if (by_domain >= 1000.0f) by_domain = 0.0f;
   }
   return std::max(by_domain, (pos - point).mod() - active_radius);
@@ -331,7 +329,7 @@ bool MobileObject::inview(int t) {
   const float x = rel.x * std::cos(h) - rel.y * std::sin(h);
   const float y = rel.x * std::sin(h) + rel.y * std::cos(h);
   if (std::sqrt(x * x + y * y) < ServerParam::feel_distance / 2.0f) return true;
-  const float A = wm::Self.MyViewAngle(t);
+  const float A = MySelf::MyViewAngle(Perceptron::sensory.ViewWidth);
   const float s = std::sin(A * DEG2RAD);
   if (s <= 0.0f) return false;
   const float back = 1.0f / s;
@@ -347,7 +345,7 @@ void MobileObject::update_end() {
   const int now = wm::situation.CurrentTime;
   pos = Pos(now);
   rel_pos = pos - wm::Self.pos;
-  global_dir = rel_pos.angle();
+  global_dir = rel_pos.Angle();
   distance = rel_pos.mod();
   if (objtype == OBJ_Player && domain.IsKnown(now)) {
     const RingSector& d = domain.At(now);
@@ -359,8 +357,8 @@ void MobileObject::update_end() {
         float best = global_dir, best_gap = 1000.0f;
         for (int i = 0; i < d.count; ++i) {
           const float diff = NormalizeAngle(global_dir - d.sectors[i].dir, -180.0f);
-          const float edge = d.sectors[i].dir + (diff > 0 ? d.sectors[i].width : -d.sectors[i].width);
-          const float gap = std::fabs(diff) - d.sectors[i].width;
+          const float edge = d.sectors[i].dir + (diff > 0 ? d.sectors[i].half : -d.sectors[i].half);
+          const float gap = std::fabs(diff) - d.sectors[i].half;
           if (gap < best_gap) {
             best_gap = gap;
             best = NormalizeAngle(edge, -180.0f);
@@ -374,7 +372,7 @@ void MobileObject::update_end() {
   }
   vel = Vel(now);
   speed = vel.mod();
-  vel_dir = vel.angle();
+  vel_dir = vel.Angle();
   active_radius = radius_ring.ValueOr(now, 0.0f);
   seen = false;
   num_seen_times = 0;

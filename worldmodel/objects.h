@@ -197,4 +197,13 @@ class MobileObject : public Object, public MobileUpdate {
   void velocity_from_change(int s, float d, float theta, float head);
 };
 
+// The ball. Its own error bounds, kick detection and heard-report rules belong to the
+// ball model; here it is a mobile object with the kickable flag and full-state data.
+class Ball : public MobileObject {
+ public:
+  void SetFullState(int t, const TVector<float>& p, const TVector<float>& v) { SetFullStatePosVel(t, p, v); }
+
+  bool kickable = false;
+};
+
 #endif
