@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "worldmodel/formationset.h"
+
 namespace wm {
 
 std::vector<PlayerType> playertypes(50);
@@ -25,9 +27,12 @@ int TeammatePlayerType(int number) {
   return teammate_types[number - 1];
 }
 
-// The role map is built with the formations; until then every number plays its own
-// role, which is also what the empty text that the options leave gives.
-void InitRolemap(const char* text) { (void)text; }
+// An empty text (what the options leave) keeps the identity map.
+void InitRolemap(const char* text) {
+  int list[11];
+  const int count = TRoleMap::ReadText(text, list, 11);
+  if (count > 0) rolemap.Setmap(list, count);
+}
 
 int CurrentCycle() { return current_cycle.load(std::memory_order_relaxed); }
 void SetCurrentCycle(int cycle) { current_cycle.store(cycle, std::memory_order_relaxed); }
