@@ -173,9 +173,7 @@ class ParseVisualV7 : public VisualInfoProcess {
   bool AtTackleMark() const;
   bool ReadNumber(float& value);
   void AppendUnk(UnkPlayerSight* list, bool hasarm);
-  // The sight cycle before this one, which the previous closest landmark comes from.
-  virtual int PrevSightCycle() const = 0;
-  // My own side letter and the opponents', and my position and head facing.
+  // My own side letter and the opponents'.
   virtual char OwnSide() const;
   virtual char OppSide() const;
 };

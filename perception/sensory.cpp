@@ -8,7 +8,7 @@
 #include "perception/perceptron.h"
 #include "runtime/clientparam.h"
 #include "runtime/log.h"
-#include "runtime/logunit.h"
+#include "runtime/log.h"
 #include "runtime/netif.h"
 #include "runtime/serverparam.h"
 #include "runtime/smp_func.h"
@@ -304,9 +304,9 @@ bool Sensory::Parse_initialize_message(const char* text) {
   }
   const int me = Agent::MyNumber;
   const int goalie_role = FieldParam::FP_goalie_number;
-  const int my_role = (me >= 1 && me <= 11) ? wm::rolemap.GetRole(me) : -1;
+  const int my_role = (me >= 1 && me <= 11) ? wm::rolemap.RoleOfNumber(me) : -1;
   const int goalie_player =
-      (goalie_role >= 1 && goalie_role <= 11) ? wm::rolemap.GetPlayer(goalie_role) : -1;
+      (goalie_role >= 1 && goalie_role <= 11) ? wm::rolemap.NumberOfRole(goalie_role) : -1;
   if (ClientParam::goalie && my_role != goalie_role)
     my_error("goalie number inconsistent with me being goalie");
   if (!ClientParam::goalie && goalie_player == me) my_error("I should be the goalie");
@@ -321,7 +321,7 @@ bool Sensory::Parse_initialize_message(const char* text) {
 
 void Sensory::SetMyNumber(int n) {
   Agent::MyNumber = n;
-  const int role = (n >= 1 && n <= 11) ? wm::rolemap.GetRole(n) : -1;
+  const int role = (n >= 1 && n <= 11) ? wm::rolemap.RoleOfNumber(n) : -1;
   if (ClientParam::Number < 0) ClientParam::Number = role;
   if (role != ClientParam::Number && n >= 1 && n <= 11 && ClientParam::Number >= 1 &&
       ClientParam::Number <= 11)
@@ -379,7 +379,7 @@ void Sensory::Make_ViewModeDecision() {
       change_view(VW_Normal, DesireQuality);
       changed = true;
     }
-    Log::recmsg.LogAction(3, "%d narrow %.1f, work%d, chv%d", LastSenseTime, E, narrow_fits ? 1 : 0,
+    Log::recmsg.LogAction(3, "%d narrow %.1f, work%d, chv%d", LastSenseTime.load(), E, narrow_fits ? 1 : 0,
                           changed ? 1 : 0);
   }
   Log::recmsg.LogAction(16, "ChangeView(%d) %d", changed ? 1 : 0, DesireWidth);

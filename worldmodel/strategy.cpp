@@ -2,14 +2,15 @@
 
 #include "perception/perceptron.h"
 #include "runtime/clientparam.h"
-#include "runtime/logunit.h"
+#include "runtime/log.h"
 #include "runtime/serverparam.h"
 #include "runtime/stopwatch.h"
 #include "worldmodel/worldmodel.h"
 
 void Situation::UpdateTime(bool stopped, int T) {
   ClockStopped = stopped;
-  Log::recmsg.suspend = stopped;
+  Log::recmsg.SetSuspended(stopped);
+  wm::SetCurrentCycle(stopped ? CurrentTime : T);
   if (stopped) {
     ++StoppedRun;
     // Every store keyed by cycle steps back by one, so that the repeated cycle finds

@@ -22,7 +22,6 @@ extern Player MyTeam[11];
 extern Player TheirTeam[11];
 extern MySelf Self;
 extern Player NULLPLAYER;
-extern TRoleMap rolemap;
 
 // Player numbers: the own number gives Self; 1-11 teammates, 12-22 opponents; 23-44,
 // 45-66 and 67-77 the slots of the unknown-teammate, unknown-opponent and teamless
