@@ -97,7 +97,8 @@ float MemFunc::Membership(int type, const float* p, int count, float x) {
       return 1.0f;
     case MF_GBELLMF:
       // Note: this is (1 + |u|)^(-2b) with u = (x - c)/a, not the bell 1 / (1 + |u|^(2b)):
-      // 1 at c like the bell, but falling faster near c and more slowly far out.
+      // 1 at c like the bell, but with a cusp there instead of a flat top (for b = 1 it
+      // is 0.25 at |u| = 1, where the bell is 0.5).
       return std::pow(1.0f + std::fabs((x - p[2]) / p[0]), -2.0f * p[1]);
     case MF_SIGMF:
       return Sig(p[0], p[1], x);
