@@ -1,0 +1,65 @@
+// The one UDP link to the simulation server, and the static text buffers through which
+// received messages and outgoing commands pass.
+#ifndef RUNTIME_NETIF_H
+#define RUNTIME_NETIF_H
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <cstdint>
+
+// One link. The server's host address is fixed when the link opens; the port that
+// commands go to starts as the configured port and is replaced once, by the source port
+// of the server's reply to the init (or reconnect) command. From then on only datagrams
+// from exactly that address and port are taken; anything else is dropped.
+struct Socket {
+  int fd = -1;
+  in_addr server_host{};                   // the server's IPv4 address, network order
+  std::atomic<std::uint16_t> server_port{0};  // where commands go, network order
+  std::atomic<bool> peer_locked{false};    // the reply to the init has fixed the port
+  std::atomic<bool> closing{false};        // the link is being shut down
+};
+
+class StringBuffer {
+ public:
+  static constexpr int size = 8192;
+  static char recvbuf[size];  // the datagram just received
+  static char cmdbuf[size];   // the command text being sent
+  static char matbuf[size];   // line buffer of the offline replay client
+  static char saybuf[size];
+  static char msgbuf[size];
+};
+
+class Network {
+ public:
+  static Socket* sock;  // the link of this process, null until start-up opens it
+
+  // Opens a link to host (a dotted IPv4 address or a host name, whose first address is
+  // taken) and port. Returns a new Socket, or null when the host cannot be resolved or
+  // the socket cannot be created or bound.
+  static Socket* init_connection(const char* host, int port);
+
+  // Sends text with its terminating NUL byte as one datagram to the server's command
+  // port. Nothing for a null socket or null text; a failed send is not reported.
+  static void send_message(const char* text, Socket* socket);
+
+  // Blocks until a datagram from the server arrives and copies at most size - 1 bytes of
+  // it into buffer, NUL-terminated. Datagrams from any other address or port, and empty
+  // datagrams, are dropped and the wait goes on. Returns 1 for a datagram received, 0
+  // when the socket would block, -1 on any other receive error or once the link is shut
+  // down.
+  static int receive_message(char* buffer, Socket* socket);
+
+  // The start-up wait: up to ten tries of 100 ms each for a datagram from the server.
+  // Returns true when one was received into buffer.
+  static bool wait_message(char* buffer, Socket* socket);
+
+  // Wakes a receiver blocked on the link and makes every later receive fail; the
+  // descriptor stays open until close_connection.
+  static void shutdown_connection(Socket* socket);
+
+  // Closes the socket of a non-null link.
+  static void close_connection(Socket* socket);
+};
+
+#endif

@@ -1,0 +1,173 @@
+// The UDP link on loopback: what goes out, what is taken in, and from whom.
+#include "runtime/netif.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+// A plain UDP socket standing for one port of the server.
+struct Peer {
+  int fd = -1;
+  int port = 0;
+  explicit Peer(const char* address = "127.0.0.1") {
+    fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    inet_aton(address, &addr.sin_addr);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    port = ntohs(addr.sin_port);
+  }
+  ~Peer() { close(fd); }
+  // Receives one datagram (with its source port), or "" after the timeout.
+  std::string receive(int timeout_ms = 2000, sockaddr_in* from = nullptr) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return "";
+    char buffer[10000];
+    sockaddr_in source{};
+    socklen_t len = sizeof source;
+    ssize_t n = recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&source), &len);
+    if (from != nullptr) *from = source;
+    return std::string(buffer, n < 0 ? 0 : static_cast<size_t>(n));
+  }
+  void send_to(const sockaddr_in& to, const std::string& bytes) {
+    sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  }
+};
+
+// The client's address as the server sees it: the first datagram it sends.
+sockaddr_in client_address(Socket* link, Peer& server) {
+  Network::send_message("(hello)", link);
+  sockaddr_in from{};
+  EXPECT_EQ(server.receive(2000, &from), std::string("(hello)", 8));
+  return from;
+}
+
+int command_port_after(Socket* link, Peer& a, Peer& b) {
+  Network::send_message("(probe)", link);
+  if (!a.receive(300).empty()) return a.port;
+  if (!b.receive(300).empty()) return b.port;
+  return -1;
+}
+
+TEST(Network, CommandGoesOutWithItsNulByte) {
+  Peer server;
+  Socket* link = Network::init_connection("127.0.0.1", server.port);
+  ASSERT_NE(link, nullptr);
+  Network::send_message("(dash 100.00)", link);  // 13 characters
+  EXPECT_EQ(server.receive(), std::string("(dash 100.00)\0", 14));
+  Network::send_message(nullptr, link);
+  Network::send_message("(x)", nullptr);
+  Network::close_connection(link);
+  delete link;
+}
+
+TEST(Network, HostNamesResolveAndBadOnesAreRefused) {
+  Peer server;
+  Socket* named = Network::init_connection("localhost", server.port);
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->server_host.s_addr, htonl(INADDR_LOOPBACK));
+  Network::close_connection(named);
+  delete named;
+  EXPECT_EQ(Network::init_connection("no-such-host.invalid", server.port), nullptr);
+  EXPECT_EQ(Network::init_connection("", server.port), nullptr);
+}
+
+class LinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    link = Network::init_connection("127.0.0.1", init_port.port);
+    ASSERT_NE(link, nullptr);
+    client = client_address(link, init_port);
+  }
+  void TearDown() override {
+    Network::close_connection(link);
+    delete link;
+  }
+  Peer init_port;   // where the init goes
+  Peer reply_port;  // where the server answers from
+  Socket* link = nullptr;
+  sockaddr_in client{};
+  char buffer[StringBuffer::size];
+};
+
+TEST_F(LinkTest, ReplyPortBecomesTheCommandPortAndStaysSo) {
+  reply_port.send_to(client, std::string("(init l 1 before_kick_off)\0", 27));
+  ASSERT_TRUE(Network::wait_message(buffer, link));
+  EXPECT_STREQ(buffer, "(init l 1 before_kick_off)");
+  EXPECT_EQ(command_port_after(link, init_port, reply_port), reply_port.port);
+
+  // Another port of the same host: dropped, and the command port does not move.
+  Peer intruder;
+  intruder.send_to(client, std::string("(hear 1 referee time_over)\0", 27));
+  init_port.send_to(client, std::string("(hear 1 referee play_on)\0", 25));
+  reply_port.send_to(client, std::string("(sense_body 1)\0", 15));
+  ASSERT_EQ(Network::receive_message(buffer, link), 1);
+  EXPECT_STREQ(buffer, "(sense_body 1)");
+  EXPECT_EQ(command_port_after(link, init_port, reply_port), reply_port.port);
+}
+
+TEST_F(LinkTest, ReplyFromAnotherHostIsNotTaken) {
+  Peer elsewhere("127.0.0.2");
+  elsewhere.send_to(client, std::string("(init r 5 play_on)\0", 19));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  reply_port.send_to(client, std::string("(init l 1 before_kick_off)\0", 27));
+  ASSERT_TRUE(Network::wait_message(buffer, link));
+  EXPECT_STREQ(buffer, "(init l 1 before_kick_off)");
+  EXPECT_EQ(command_port_after(link, init_port, reply_port), reply_port.port);
+}
+
+TEST_F(LinkTest, EmptyDatagramIsIgnored) {
+  reply_port.send_to(client, "(init l 1 before_kick_off)");
+  ASSERT_TRUE(Network::wait_message(buffer, link));
+  reply_port.send_to(client, "");
+  reply_port.send_to(client, "(sense_body 2)");
+  ASSERT_EQ(Network::receive_message(buffer, link), 1);
+  EXPECT_STREQ(buffer, "(sense_body 2)");
+}
+
+TEST_F(LinkTest, LongDatagramIsCutTo8191Bytes) {
+  std::string big(9000, 'a');
+  reply_port.send_to(client, big);
+  ASSERT_TRUE(Network::wait_message(buffer, link));
+  EXPECT_EQ(std::strlen(buffer), 8191u);
+}
+
+TEST_F(LinkTest, LateButTimelyReplyIsHeard) {
+  std::thread answer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    reply_port.send_to(client, "(init l 2 before_kick_off)");
+  });
+  EXPECT_TRUE(Network::wait_message(buffer, link));
+  answer.join();
+  EXPECT_STREQ(buffer, "(init l 2 before_kick_off)");
+}
+
+TEST_F(LinkTest, ShutdownWakesABlockedReceiver) {
+  int result = 0;
+  std::thread receiver([&] { result = Network::receive_message(buffer, link); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Network::shutdown_connection(link);
+  receiver.join();
+  EXPECT_EQ(result, -1);
+}
+
+TEST(Network, NullLinkIsHandled) {
+  char buffer[16];
+  EXPECT_FALSE(Network::wait_message(buffer, nullptr));
+  EXPECT_EQ(Network::receive_message(buffer, nullptr), -1);
+  Network::close_connection(nullptr);
+  Network::shutdown_connection(nullptr);
+}
+
+}  // namespace
