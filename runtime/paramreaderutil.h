@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "runtime/smp_func.h"  // SCAN_FOUND, SCAN_NONE, SCAN_TRUNCATED
+
 // Kinds of option targets. OPTION_DOUBLE serves the few server parameters kept in
 // double precision.
 enum OptionType {
