@@ -1,3 +1,45 @@
 #include "decision/agent.h"
 
+#include <cctype>
+#include <cstring>
+
+#include "perception/perceptron.h"
+#include "runtime/clientparam.h"
+#include "runtime/log.h"
+#include "worldmodel/worldmodel.h"
+
 int Agent::MyNumber = 0;
+bool Agent::InitedOpp = false;
+
+bool Agent::Initialize() {
+  InitedOpp = false;
+  Perceptron::sensory.Initialize();
+  return true;
+}
+
+int Agent::behave() {
+  const int now = wm::CurrentCycle();
+  if (ClientParam::do_offclient && now < ClientParam::off_client_start_cycle - 200) return 0;
+  if (now == 3) InitOpp();
+  return 1;
+}
+
+void Agent::InitOpp() {
+  if (InitedOpp || Perceptron::TheirTeamName[0] == '\0') return;
+  char name[30];
+  std::strncpy(name, Perceptron::TheirTeamName, sizeof name - 1);
+  name[sizeof name - 1] = '\0';
+  for (char* c = name; *c != '\0'; ++c) {
+    *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  }
+  static const char* const prefixes[] = {"KVELDOR", "BRIMAX",  "QOR", "FELTA",
+                                         "GORMUND", "VAK", "PLOXARN", "TURVELINE"};
+  for (const char* prefix : prefixes) {
+    if (std::strncmp(name, prefix, std::strlen(prefix)) == 0) {
+      my_error("\n");
+      break;
+    }
+  }
+  my_error(" Opp is : %s \n", name);
+  InitedOpp = true;
+}

@@ -1,4 +1,5 @@
-// Holder of the decision singletons.
+// Holder of the decision singletons, and the entry of the decision side: its start-up
+// once the side is known, and the decision of each cycle.
 #ifndef DECISION_AGENT_H
 #define DECISION_AGENT_H
 
@@ -6,7 +7,16 @@ class Agent {
  public:
   Agent() = delete;
 
-  static int MyNumber;  // the own uniform number, as the server assigned it
+  static int MyNumber;    // the own uniform number, as the server assigned it
+  static bool InitedOpp;  // the opponents' team name has been printed
+
+  // Start-up of the decision side, after the init reply and the parameter messages.
+  static bool Initialize();
+  // The decision of one cycle (control thread, after the world update). Returns 0 when
+  // the cycle is skipped, else 1.
+  static int behave();
+  // Prints the opponents' team name once it is known.
+  static void InitOpp();
 };
 
 #endif

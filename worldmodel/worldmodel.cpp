@@ -5,6 +5,7 @@
 namespace wm {
 
 std::vector<PlayerType> playertypes(50);
+std::atomic<bool> isTimeOver{false};
 
 namespace {
 int teammate_types[11] = {};

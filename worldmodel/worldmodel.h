@@ -2,11 +2,15 @@
 #ifndef WORLDMODEL_WORLDMODEL_H
 #define WORLDMODEL_WORLDMODEL_H
 
+#include <atomic>
 #include <vector>
 
 #include "worldmodel/player.h"
 
 namespace wm {
+
+// The referee has announced time over; the control thread then plays its last cycles.
+extern std::atomic<bool> isTimeOver;
 
 // The heterogeneous player types: 50 default records at start, filled and grown by the
 // server's player_type messages.
