@@ -289,7 +289,7 @@ void Actions::send_action() {
       static const char* const widths[] = {"narrow", "normal", "wide"};
       const int w = static_cast<int>(c.param1), q = static_cast<int>(c.param2);
       std::snprintf(out, size, "(change_view %s %s)", widths[(w >= 0 && w <= 2) ? w : 1],
-                    q == VQ_low ? "low" : "high");
+                    q == VQ_Low ? "low" : "high");
       break;
     }
     case CMD_attentionto: {
