@@ -18,38 +18,60 @@ namespace {
 // sees it, the play mode, the clock and the server's counters of sense_body.
 namespace ownstate {
 
-enum { kBeforeKickOff = 1, kOurGoalKick = 8 };
+enum { kBeforeKickOff = PM_Before_Kick_Off, kOurGoalKick = PM_My_Goal_Kick };
 
 struct Body {
-  float bodydir = 0.0f;  // global, degrees
-  float speed = 0.0f;
-  float stamina = ServerParam::stamina_max;
-  float effort = 1.0f;
-  float decay = ServerParam::player_decay;
-  float speed_max = ServerParam::player_speed_max;
-  float dash_power_rate = ServerParam::dash_power_rate;
-  float inertia_moment = ServerParam::inertia_moment;
-  float size = ServerParam::player_size;
-  float kickable_margin = ServerParam::kickable_margin;
+  float bodydir, speed, stamina, effort, decay, speed_max, dash_power_rate, inertia_moment,
+      size, kickable_margin;
 };
 
 struct BallSeen {
-  float direction = 0.0f;  // global direction from the agent
-  float distance = 100.0f;
-  bool kickable = false;
+  float direction;  // global direction from the agent
+  float distance;
+  bool kickable;
 };
 
 struct Counts {
   int turn = 0, dash = 0, kick = 0, turn_neck = 0, say = 0, tackle = 0;
 };
 
-Body Me() { return Body(); }
-BallSeen Ball() { return BallSeen(); }
-int PlayMode() { return 0; }
-int AttendedPlayer() { return -1; }
-bool FrozenByTackle() { return false; }
-bool ClockStopped() { return Perceptron::sensory.ClockStopped.load(); }
-bool SenseBodyCounts(int, Counts&) { return false; }
+Body Me() {
+  const MySelf& s = wm::Self;
+  return Body{s.bodyfacing,      s.speed,          s.stamina,         s.effort,
+              s.player_decay,    s.player_speed_max, s.dash_power_rate, s.inertia_moment,
+              s.player_size,     s.kickable_margin};
+}
+BallSeen Ball() { return BallSeen{wm::ball.global_dir, wm::ball.distance, wm::ball.kickable}; }
+int PlayMode() { return wm::situation.PlayMode; }
+bool ClockStopped() { return wm::situation.ClockStopped; }
+
+// The sense_body of the current cycle, when it has arrived.
+const SenseBodyInfo* SenseBodyNow() {
+  const int now = wm::CurrentCycle();
+  const SenseBodyInfo& info = Perceptron::sensory.GetSenseBodyInfo(now);
+  return info.time == now ? &info : nullptr;
+}
+// The player the server says the agent attends to (-1 none).
+int AttendedPlayer() {
+  const SenseBodyInfo* info = SenseBodyNow();
+  return info != nullptr ? info->focustarget : -1;
+}
+// A tackle of the agent still holds it.
+bool FrozenByTackle() {
+  const SenseBodyInfo* info = SenseBodyNow();
+  return info != nullptr && info->tackleexpires > 0;
+}
+bool SenseBodyCounts(int, Counts& out) {
+  const SenseBodyInfo* info = SenseBodyNow();
+  if (info == nullptr) return false;
+  out.turn = info->turncount;
+  out.dash = info->dashcount;
+  out.kick = info->kickcount;
+  out.turn_neck = info->turnneckcount;
+  out.say = info->saycount;
+  out.tackle = info->tacklecount;
+  return true;
+}
 void SetSentViewWidth(VIEWWIDTH width) { Perceptron::sensory.RequestedWidth = width; }
 
 }  // namespace ownstate
@@ -186,7 +208,11 @@ Command& Actions::NextSlot() { return sent[sent_index]; }
 void Actions::dash(float power) {
   const ownstate::Body me = ownstate::Me();
   const float rate = me.dash_power_rate * me.effort;
-  if (rate > 0.0f) power = std::min(power, (me.speed_max - me.speed * me.decay) / rate);
+  // What the speed limit leaves for this dash. An estimated speed beyond what the limit
+  // allows would make that negative and turn a forward dash into a backward one: the cap
+  // stops at zero.
+  if (rate > 0.0f)
+    power = std::min(power, std::max(0.0f, (me.speed_max - me.speed * me.decay) / rate));
   power = std::max(std::min(power, max_dash_power), min_dash_power);
   NextSlot().dash(power);
   send_action();

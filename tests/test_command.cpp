@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -26,6 +27,11 @@ class CommandTest : public ::testing::Test {
     std::strcpy(Perceptron::MyTeamName, "Alpha");
     std::strcpy(Perceptron::TheirTeamName, "Beta");
     wm::SetCurrentCycle(10);
+    wm::Self.SetDefaultType();
+    wm::Self.stamina = ServerParam::stamina_max;
+    wm::Self.effort = 1.0f;
+    wm::Self.bodyfacing = 0.0f;
+    wm::Self.speed = 0.0f;
   }
   void TearDown() override {
     ClientParam::goalie = false;
@@ -138,11 +144,48 @@ TEST_F(CommandTest, RingIndexAdvancesOnlyOnSendAndWraps) {
 }
 
 TEST_F(CommandTest, DashLimitsKeepStaminaAboveTheEffortThreshold) {
-  // With full stamina the limits are the server's power range.
+  // The threshold is 0.3 x 8000 = 2400: a forward dash may spend what lies above it
+  // less one, a backward one (at twice the cost) half of that less one.
+  struct Case {
+    float stamina, max, min;
+    const char* forward;
+    const char* backward;
+  } cases[] = {
+      {8000, 100, -30, "(dash 100.00)", "(dash -30.00)"},
+      {2500, 99, -30, "(dash 99.00)", "(dash -30.00)"},
+      {2450, 49, -24, "(dash 49.00)", "(dash -24.00)"},
+      {2401, 0, 0, "(dash 0.00)", "(dash -0.00)"},
+      {1000, 0, 0, "(dash 0.00)", "(dash -0.00)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stamina);
+    wm::Self.stamina = c.stamina;
+    Actions a;
+    a.PreProcess();
+    EXPECT_FLOAT_EQ(a.max_dash_power, c.max);
+    EXPECT_FLOAT_EQ(a.min_dash_power, c.min);
+    a.dash(100);
+    EXPECT_EQ(sink.Take(), Bytes(c.forward));
+    a.dash(-100);
+    EXPECT_EQ(sink.Take(), Bytes(c.backward));
+  }
+}
+
+TEST_F(CommandTest, DashCutToWhatTheSpeedLimitLeaves) {
+  // The cap is (speed max - speed x decay) / (dash power rate x effort). A speed
+  // estimate beyond what the limit allows gives no dash at all, never a backward one.
   Actions a;
+  wm::Self.speed = 2.6f;
   a.PreProcess();
-  EXPECT_FLOAT_EQ(a.max_dash_power, ServerParam::max_power);
-  EXPECT_FLOAT_EQ(a.min_dash_power, ServerParam::min_power);
+  a.dash(100);
+  EXPECT_EQ(sink.Take(), Bytes("(dash 0.00)"));
+  wm::Self.speed = 2.0f;
+  const float cap = (wm::Self.player_speed_max - 2.0f * wm::Self.player_decay) /
+                    wm::Self.dash_power_rate;
+  char text[32];
+  std::snprintf(text, sizeof text, "(dash %.2f)", cap);
+  a.dash(100);
+  EXPECT_EQ(sink.Take(), Bytes(text));
 }
 
 TEST_F(CommandTest, EffectsOfTheCycleAndTheirStamps) {
@@ -189,6 +232,140 @@ TEST_F(CommandTest, SummariesOverSpans) {
   // The velocity walk cuts at the speed limit before each decay.
   const TVector<float> v = a.SummarizeKickeffectVel(TVector<float>(), 20, 23, 1.0f, 1.5f);
   EXPECT_NEAR(v.mod(), 1.5f, 1e-5);
+}
+
+}  // namespace
+
+namespace {
+
+// Miss accounting: one command of each kind is sent at cycle 10; the sense_body of cycle
+// 11 reports one of them missing.
+class MissAccountingTest : public CommandTest {
+ protected:
+  // A cycle's worth: one body command (of the kind under test when it is one), a neck
+  // turn and a say.
+  void SendCycle(Actions& a, CMDType body) {
+    wm::SetCurrentCycle(10);
+    a.PreProcess();
+    switch (body) {
+      case CMD_turn: a.turn(20); break;
+      case CMD_kick: a.kick(40, 0); break;
+      case CMD_tackle: a.Tackle(60); break;
+      default: a.dash(50); break;
+    }
+    a.turn_neck(30);
+    a.say("hi");
+    sink.TakeAll();
+  }
+  // The server's counts at cycle 11: all as sent, less one of the kind named.
+  void SenseBody(const Actions& a, const std::string& missing, int tackle_expires) {
+    SenseBodyInfo info;
+    info.time = 11;
+    info.turncount = a.turn_count - (missing == "turn");
+    info.dashcount = a.dash_count - (missing == "dash");
+    info.kickcount = a.kick_count - (missing == "kick");
+    info.turnneckcount = a.turn_neck_count - (missing == "turn_neck");
+    info.saycount = a.say_count - (missing == "say");
+    info.tacklecount = a.tackle_count - (missing == "tackle");
+    info.tackleexpires = tackle_expires;
+    Perceptron::sensory.SenseRecordTime = 11;
+    Perceptron::sensory.SenseBody[Perceptron::sensory.SenseBuffer] = info;
+  }
+  void TearDown() override {
+    wm::situation.ClockStopped = false;
+    Perceptron::sensory.SenseRecordTime = -1;
+    Perceptron::sensory.SenseBody[0] = SenseBodyInfo();
+    Perceptron::sensory.SenseBody[1] = SenseBodyInfo();
+    CommandTest::TearDown();
+  }
+};
+
+TEST_F(MissAccountingTest, MissedCommandsReportedErasedAndInvalidated) {
+  struct Case {
+    const char* kind;
+    CMDType type;
+    bool stopped, frozen;
+    const char* line;  // "" when nothing is printed
+    bool erased;
+  };
+  const Case cases[] = {
+      {"turn", CMD_turn, false, false, "Miss 1 turns", true},
+      {"turn", CMD_turn, true, false, "", true},
+      {"turn", CMD_turn, false, true, "", false},
+      {"dash", CMD_dash, false, false, "Miss 1 dashes", true},
+      {"dash", CMD_dash, true, false, "", true},
+      {"dash", CMD_dash, false, true, "Miss 1 dashes", true},
+      {"kick", CMD_kick, false, false, "Miss 1 kicks", true},
+      {"kick", CMD_kick, true, false, "", true},
+      {"kick", CMD_kick, false, true, "", false},
+      {"turn_neck", CMD_turn_neck, false, false, "Miss 1 turn_necks", true},
+      {"turn_neck", CMD_turn_neck, true, false, "", true},
+      {"say", CMD_say, true, false, "Miss 1 says", true},
+      {"tackle", CMD_tackle, true, false, "Miss 1 tackles", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + (c.stopped ? " stopped" : "") + (c.frozen ? " frozen" : ""));
+    Actions a;
+    SendCycle(a, c.type);
+    const float turn_before = a.TurnEffect(10);
+    const TVector<float> dash_before = a.DashEffect(10);
+    const TVector<float> kick_before = a.KickEffect(10);
+    const float neck_before = a.TurnNeckEffect(10);
+    SenseBody(a, c.kind, c.frozen ? 5 : 0);
+    wm::situation.ClockStopped = c.stopped;
+    wm::SetCurrentCycle(11);
+    testing::internal::CaptureStdout();
+    a.ActionsInvalidation();
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (c.line[0] != '\0') {
+      EXPECT_NE(out.find(std::string("): ") + c.line + "\n"), std::string::npos) << out;
+    } else {
+      EXPECT_EQ(out, "");
+    }
+    // Only the missed kind loses its flag, and only when it counts as missed.
+    const CMDType kinds[] = {CMD_turn, CMD_dash, CMD_kick, CMD_turn_neck, CMD_say, CMD_tackle};
+    const CMDType body = c.type == CMD_turn || c.type == CMD_kick || c.type == CMD_tackle
+                             ? c.type : CMD_dash;
+    for (CMDType k : kinds) {
+      const bool sent = k == body || k == CMD_turn_neck || k == CMD_say;
+      EXPECT_EQ(a.Valid(k), sent && !(k == c.type && c.erased)) << k;
+    }
+    EXPECT_EQ(a.TurnEffect(10), c.type == CMD_turn && c.erased ? 0.0f : turn_before);
+    EXPECT_EQ(a.DashEffect(10), c.type == CMD_dash ? TVector<float>() : dash_before);
+    EXPECT_EQ(a.KickEffect(10), c.type == CMD_kick && c.erased ? TVector<float>() : kick_before);
+    EXPECT_EQ(a.TurnNeckEffect(10), c.type == CMD_turn_neck ? 0.0f : neck_before);
+    if (c.type == CMD_dash || (c.type == CMD_kick && c.erased)) {
+      EXPECT_EQ(a.UsedPower(10), 0.0f);
+    }
+    // The counters are the server's from now on, missed or not.
+    EXPECT_EQ(a.turn_count + a.dash_count + a.kick_count + a.turn_neck_count + a.say_count +
+                  a.tackle_count,
+              2);
+  }
+}
+
+TEST_F(MissAccountingTest, OnlyTheFiveLatestSendsCount) {
+  // The executed flags look back five sends: a sixth command of the cycle hides the
+  // first one.
+  Actions a;
+  wm::SetCurrentCycle(10);
+  a.PreProcess();
+  a.turn(10);
+  for (int k = 0; k < 5; ++k) a.say("x");
+  wm::SetCurrentCycle(11);
+  a.ActionsInvalidation();
+  EXPECT_FALSE(a.Valid(CMD_turn));
+  EXPECT_TRUE(a.Valid(CMD_say));
+}
+
+TEST_F(MissAccountingTest, FlagsNeedACommandOfThePreviousCycleAndCountsNeedASenseBody) {
+  Actions a;
+  SendCycle(a, CMD_dash);
+  wm::SetCurrentCycle(12);  // two cycles later: nothing was sent for cycle 11
+  a.ActionsInvalidation();
+  EXPECT_FALSE(a.Valid(CMD_dash));
+  EXPECT_EQ(a.dash_count, 1);  // no sense_body of cycle 12: the counters stay
+  EXPECT_FALSE(a.Valid(CMD_move));
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ std::string UdpSink::Take(int wait_ms) {
 
 std::vector<std::string> UdpSink::TakeAll() {
   std::vector<std::string> all;
-  for (std::string d = Take(20); !d.empty(); d = Take(20)) all.push_back(d);
+  for (std::string d = Take(0); !d.empty(); d = Take(0)) all.push_back(d);
   return all;
 }
 

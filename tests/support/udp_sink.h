@@ -22,7 +22,7 @@ class UdpSink {
   // The next datagram with its bytes as sent (the NUL included), or "" when none
   // arrives within the wait.
   std::string Take(int wait_ms = 200);
-  // Every datagram already waiting.
+  // Every datagram already waiting (loopback delivers at the send itself).
   std::vector<std::string> TakeAll();
 
  private:
