@@ -23,6 +23,10 @@ int Agent::behave() {
   const int now = wm::CurrentCycle();
   if (ClientParam::do_offclient && now < ClientParam::off_client_start_cycle - 200) return 0;
   if (now == 3) InitOpp();
+  Perceptron::auditorysystem.ResetBuffer();
+  wm::FieldInfo.SetArounds();
+  // The team's message and the attention close the decision.
+  Perceptron::auditorysystem.CommunicationV8();
   return 1;
 }
 

@@ -577,7 +577,7 @@ void MySelf::update_seen_facing(int t) {
 void MySelf::estimate_facing(int t) {
   if (bodyfacing_ring.IsKnown(t)) return;
   const Actions& act = Skill::action;
-  // The cycle before t (the spec's "now - 1" for the usual t = now): a catch-up for an
+  // The cycle before t ("now - 1" for the usual t = now): a catch-up for an
   // earlier sight must not apply the turn of the current cycle twice.
   const int p = t - 1;
   if (!bodyfacing_ring.IsKnown(p)) {
