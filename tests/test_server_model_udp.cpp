@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -130,10 +131,12 @@ TEST(ServerModelUdp, InitRepliesFromAPortOfItsOwnAndPlaysCycles) {
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.front().text, "(move -10 5)");
   EXPECT_EQ(log.front().time, 0);
-  int dashes = 0;
+  // Each cycle executes at most one body command, and a command that arrives after the
+  // last step is logged but never executed; under load two dashes can land in one cycle.
+  std::set<int> dash_cycles;
   for (const CommandRecord& r : log)
-    if (r.text == "(dash 100)") ++dashes;
-  EXPECT_EQ(dashes, p.dash_count);
+    if (r.text == "(dash 100)" && r.time < rec.back().time) dash_cycles.insert(r.time);
+  EXPECT_EQ(static_cast<int>(dash_cycles.size()), p.dash_count);
 }
 
 TEST(ServerModelUdp, ByeAndReconnect) {
