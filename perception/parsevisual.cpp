@@ -260,6 +260,7 @@ void ParseVisualV7::Parse_Sight(int T, const char* text) {
   line = SL_None;
   closestmarker = No_Marker;
   closestdist = 0.0f;
+  qualitychecked = false;
   MarkerCount.Store(T, 0);
   LineCount.Store(T, 0);
   const int prev = Perceptron::sensory.PrevSightTime;
@@ -616,7 +617,11 @@ void ParseVisualV8::ParseData() {
     quality = 0;
     if (!ReadNumber(dir)) dir = ABSENT;
   }
-  if (quality != ViewQuality) my_error("View quality %d correct?", quality);
+  if (!qualitychecked) {
+    qualitychecked = true;
+    const bool requested = ViewChangePending && quality == RequestedQuality;
+    if (quality != ViewQuality && !requested) my_error("View quality %d correct?", quality);
+  }
 
   // Before each optional number: the end of the object or a tackle mark stops.
   auto stops = [&]() {

@@ -119,6 +119,10 @@ class VisualInfoProcess {
   int ViewWidth = VW_Normal;
   int PrevViewWidth = VW_Normal;
   int RequestedWidth = VW_Normal;
+  // The server applies a view change at once, before the next sense_body reports it:
+  // the quality last sent is accepted in sights until then.
+  int RequestedQuality = VQ_High;
+  bool ViewChangePending = false;
 
   MarkerType MarkerList[8][MAX_MARKERS_PER_SIGHT];
   TimedDataArray<int, 8> MarkerCount;
@@ -154,6 +158,7 @@ class VisualInfoProcess {
   float pointdir = -500.0f;
   bool tackle = false;
   bool objbroken = false;  // the object's text ended or was malformed: stop after it
+  bool qualitychecked = false;  // the sight's quality was checked (once a sight)
 };
 
 class ParseVisualV7 : public VisualInfoProcess {

@@ -143,6 +143,7 @@ void Sensory::ParseSenseBody(const char* text) {
   LastSenseTime = T;
   World::stopwatch.TimeArrival(SenseReceived, T);
   Parse_Sense(T, cursor);
+  ViewChangePending = false;
   SenseRecordTime = T;
   NewSense = true;
 }
@@ -348,7 +349,7 @@ void Sensory::change_view(VIEWWIDTH width, VIEWQUALITY quality) {
   char msg[32];
   std::snprintf(msg, sizeof msg, "(change_view %s %s)", width_name(width), quality_name(quality));
   Network::send_message(msg, Network::sock);
-  RequestedWidth = width;
+  NoteViewChangeSent(width, quality);
   if (ClientParam::do_offclient) return;  // the offline replay stops here
   World::stopwatch.TimeEvent(0);
   if (wm::situation.ClockStopped) return;
@@ -356,6 +357,12 @@ void Sensory::change_view(VIEWWIDTH width, VIEWQUALITY quality) {
   const float elapsed =
       watch.ScaledMs(watch.GetRawData(SenseReceived, LastSenseTime), watch.GetRawData_Event(0));
   PredictViewChangeCycle(width, elapsed);
+}
+
+void Sensory::NoteViewChangeSent(int width, int quality) {
+  RequestedWidth = width;
+  RequestedQuality = quality;
+  ViewChangePending = true;
 }
 
 void Sensory::Make_ViewModeDecision() {

@@ -68,6 +68,9 @@ class Sensory : public ParseVisualV8, public ParseParamV8, public ParseSoundV8 {
   const SenseBodyInfo& GetSenseBodyInfo(int t) const;
   void SetDesireView(VIEWWIDTH width, VIEWQUALITY quality);
   void change_view(VIEWWIDTH width, VIEWQUALITY quality);
+  // Notes a view change sent to the server (by change_view, or by anyone sharing the
+  // link): its quality is in force until the next sense_body reports it.
+  void NoteViewChangeSent(int width, int quality);
   void Make_ViewModeDecision();
   void Update();
   void Update_others(int now);

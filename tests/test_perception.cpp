@@ -505,3 +505,35 @@ TEST(Fuzz, TruncatedAndMutatedRealMessages) {
   EXPECT_FALSE(wm::NULLPLAYER.has_fullstate);
   EXPECT_LE(Perceptron::TheirTeamNameLen, Perceptron::TEAM_NAME_CAPACITY - 1);
 }
+
+// Every real message of the transcripts is read without a console complaint.
+TEST(Transcripts, ParseWithoutComplaint) {
+  for (const char* f : {"field-player.txt", "goalie.txt", "reconnect-and-errors.txt"}) {
+    Fresh();
+    enable_my_error = 1;
+    testing::internal::CaptureStdout();
+    std::ifstream in(std::string(TRANSCRIPT_DIR) + "/" + f);
+    std::string line;
+    while (std::getline(in, line)) {
+      const std::size_t sent = line.find(" > (change_view ");
+      if (sent != std::string::npos) {
+        const std::string v = line.substr(sent + 16);
+        const int w = v.rfind("narrow", 0) == 0 ? VW_Narrow : v.rfind("wide", 0) == 0 ? VW_Wide : VW_Normal;
+        Perceptron::sensory.NoteViewChangeSent(w, v.find("low") != std::string::npos ? VQ_Low : VQ_High);
+        continue;
+      }
+      const std::size_t mark = line.find(" < ");
+      if (mark == std::string::npos) continue;
+      const std::string m = line.substr(mark + 3);
+      if (m.rfind("(init", 0) == 0 || m.rfind("(reconnect", 0) == 0) continue;
+      Perceptron::sensory.Parse(m.c_str());
+      if (Perceptron::sensory.MessageKind == SensorMessageKind::SenseBody) {
+        wm::situation.CurrentTime = Perceptron::sensory.LastSenseTime;
+        Perceptron::sensory.Update();
+      }
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    enable_my_error = 0;
+    EXPECT_EQ(out.substr(0, 2000), "") << f;
+  }
+}
