@@ -1,6 +1,7 @@
 #include "decision/agent.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "perception/perceptron.h"
@@ -78,8 +79,7 @@ void Agent::TimeShift() {
 void Agent::InitOpp() {
   if (InitedOpp || Perceptron::TheirTeamName[0] == '\0') return;
   char name[30];
-  std::strncpy(name, Perceptron::TheirTeamName, sizeof name - 1);
-  name[sizeof name - 1] = '\0';
+  std::snprintf(name, sizeof name, "%s", Perceptron::TheirTeamName);
   for (char* c = name; *c != '\0'; ++c) {
     *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
   }

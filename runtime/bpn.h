@@ -1,4 +1,4 @@
-// Feed-forward network library (Part 1.111).
+// Feed-forward network library.
 //
 // BPN is a layered feed-forward network of double-precision units with a bias unit in
 // every layer. The player only evaluates networks trained elsewhere: it loads them from

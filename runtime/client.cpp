@@ -395,8 +395,16 @@ int InitInstance() {
   pthread_attr_setschedpolicy(&attr, SCHED_OTHER);
   sched_param normal{};
   pthread_attr_setschedparam(&attr, &normal);
+  // A created thread counts as running from its creation on, so that nobody takes the
+  // flags of a thread not yet scheduled for those of one that has ended.
+  infthread_exit.store(false);
   siginf_started = pthread_create(&siginf, &attr, InfProc, nullptr) == 0;
-  if (siginf_started) sigctrl_started = pthread_create(&sigctrl, &attr, CtrlProc, nullptr) == 0;
+  if (!siginf_started) infthread_exit.store(true);
+  if (siginf_started) {
+    ctrlthread_exit.store(false);
+    sigctrl_started = pthread_create(&sigctrl, &attr, CtrlProc, nullptr) == 0;
+    if (!sigctrl_started) ctrlthread_exit.store(true);
+  }
   pthread_attr_destroy(&attr);
   if (!siginf_started || !sigctrl_started) {
     my_error("create thread error");

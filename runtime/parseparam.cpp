@@ -126,6 +126,9 @@ void ParseParamV7::Parse_PlayerTypes(const char* text) {
     *field = get_float(cursor);
   }
   type.SetDerivedValues();
+  // Room for every accepted id, made at the first message (at start-up, before the other
+  // threads run): growing the table later never moves the records others read.
+  wm::playertypes.reserve(wm::kMaxPlayerTypes);
   if (static_cast<std::size_t>(id) >= wm::playertypes.size()) {
     wm::playertypes.resize(static_cast<std::size_t>(id) + 1);
   }

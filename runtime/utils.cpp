@@ -1,6 +1,6 @@
-// Cycle-stamped rings and fixed-capacity queues (Part 1.114): the templates live
+// Cycle-stamped rings and fixed-capacity queues: the templates live
 // entirely in runtime/utils.h. This unit only checks that the header stands alone and
-// instantiates the element types the Part names with simple scalars.
+// instantiates the ring and queue sizes the program uses, with simple scalars.
 #include "runtime/utils.h"
 
 template class TimedDataArray<float, 50>;

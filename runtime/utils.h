@@ -1,4 +1,4 @@
-// Cycle-stamped rings and fixed-capacity queues (Part 1.114).
+// Cycle-stamped rings and fixed-capacity queues.
 //
 // Three small templates that let the per-cycle code run without allocation:
 //
@@ -113,7 +113,7 @@ class TimedDataArray {
     for (int k = 0; k < N; ++k) cycle_[k] = kNever;
   }
 
-  // The stopped-clock shift (Part 2.106): slot k takes over the contents of slot k + 1,
+  // The stopped-clock shift: slot k takes over the contents of slot k + 1,
   // the last slot those of slot 0, and each moved stamp decreases by one; so a value
   // stored for cycle c is found afterwards at cycle c - 1, in the slot of c - 1. A
   // never-written slot stays never-written (its stamp stays kNever). Only the value

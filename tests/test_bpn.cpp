@@ -1,4 +1,4 @@
-// Part 1.111: feed-forward network library.
+// Feed-forward network library.
 #include "runtime/bpn.h"
 
 #include <gtest/gtest.h>

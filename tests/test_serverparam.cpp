@@ -195,7 +195,9 @@ TEST_F(ServerParams, UnusableTimesKeepTheirDefaults) {
     testing::internal::CaptureStdout();
     Parse(c.text);
     testing::internal::GetCapturedStdout();
-    if (c.half_time > 0) EXPECT_EQ(ServerParam::half_time, c.half_time) << c.text;
+    if (c.half_time > 0) {
+      EXPECT_EQ(ServerParam::half_time, c.half_time) << c.text;
+    }
     EXPECT_GT(ServerParam::half_time, 0) << c.text;
     EXPECT_EQ(ServerParam::simulator_step, c.simulator_step) << c.text;
     EXPECT_EQ(ServerParam::slow_down_factor, c.slow_down) << c.text;
@@ -298,6 +300,18 @@ TEST_F(ServerParams, PlayerTypeIdsAreRangeChecked) {
     EXPECT_EQ(wm::playertypes[c.filled - 1].type_id, 0.0f) << c.text;  // defaults around it
     EXPECT_FLOAT_EQ(wm::playertypes[c.filled - 1].extra_stamina, 50.0f) << c.text;
   }
+}
+
+TEST_F(ServerParams, PlayerTypeRecordsStayInPlace) {
+  std::vector<std::string> messages = Received("field-player.txt", "player_type");
+  parser.Parse_PlayerTypes(messages[3].c_str());
+  const PlayerType* first = &wm::playertypes[0];
+  std::string id63 = messages[3];
+  id63.replace(id63.find("(id 3)"), 6, "(id 63)");
+  parser.Parse_PlayerTypes(id63.c_str());
+  EXPECT_EQ(wm::playertypes.size(), 64u);
+  EXPECT_EQ(&wm::playertypes[0], first);
+  EXPECT_FLOAT_EQ(wm::playertypes[63].stamina_inc_max, wm::playertypes[3].stamina_inc_max);
 }
 
 TEST_F(ServerParams, ShortPlayerTypeIsRefused) {

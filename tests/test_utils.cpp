@@ -1,4 +1,4 @@
-// Part 1.114: cycle-stamped rings and fixed-capacity queues.
+// Cycle-stamped rings and fixed-capacity queues.
 #include "runtime/utils.h"
 
 #include <gtest/gtest.h>
