@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cmath>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -60,14 +61,55 @@ struct Inbox {
   }
 };
 
+std::string replaced(std::string s, const std::string& from, const std::string& to) {
+  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
+  return s;
+}
+
+// The object group ((name) ...) of a see with its change fields removed.
+std::string without_changes(std::string see, const std::string& name) {
+  std::size_t at = see.find("((" + name + ") ");
+  if (at == std::string::npos) return see;
+  std::size_t start = at + name.size() + 4, end = see.find(')', start);
+  std::size_t first = see.find(' ', start);
+  std::size_t second = see.find(' ', first + 1);
+  if (second != std::string::npos && second < end) see.erase(second, end - second);
+  return see;
+}
+
+// "(hear T DIR ...)": DIR, and the text after it.
+bool hear_parts(const std::string& h, const std::string& time, int* dir, std::string* rest) {
+  std::string head = "(hear " + time + " ";
+  if (h.compare(0, head.size(), head) != 0) return false;
+  const char* p = h.c_str() + head.size();
+  char* end = nullptr;
+  long d = std::strtol(p, &end, 10);
+  if (end == p || *end != ' ') return false;
+  *dir = static_cast<int>(d);
+  *rest = std::string(end + 1);
+  return true;
+}
+
 // The shape of a sense_body: numbers, view mode and focus target replaced.
 std::string shape(const std::string& s) {
-  static const std::regex number("-?[0-9]+(\\.[0-9]+)?");
-  static const std::regex view("\\(view_mode (high|low) (narrow|normal|wide)\\)");
-  static const std::regex focus("\\(focus \\(target (none|[lr] N)\\)");
-  std::string t = std::regex_replace(s, number, "N");
-  t = std::regex_replace(t, view, "(view_mode Q W)");
-  return std::regex_replace(t, focus, "(focus (target X)");
+  std::string t;
+  for (std::size_t i = 0; i < s.size();) {
+    bool starts = std::isdigit(static_cast<unsigned char>(s[i])) ||
+                  (s[i] == '-' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])));
+    if (!starts) {
+      t += s[i++];
+      continue;
+    }
+    ++i;
+    while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.')) ++i;
+    t += 'N';
+  }
+  for (const char* q : {"high", "low"})
+    for (const char* w : {"narrow", "normal", "wide"})
+      t = replaced(t, std::string("(view_mode ") + q + " " + w + ")", "(view_mode Q W)");
+  for (const char* f : {"(target none)", "(target l N)", "(target r N)"}) t = replaced(t, f, "(target X)");
+  return t;
 }
 
 }  // namespace
@@ -225,7 +267,7 @@ TEST(ServerModelMessages, SenseBodyAsRecorded) {
   EXPECT_EQ(sb[0], recorded[1]);
   // Noise-free turns give -59 where the recording shows its noisy -62; the neck's 30
   // reads 29 in both, as the server's radians give it.
-  EXPECT_EQ(sb[1], std::regex_replace(recorded[2], std::regex("speed 0 -62"), "speed 0 -59"));
+  EXPECT_EQ(sb[1], replaced(recorded[2], "speed 0 -62", "speed 0 -59"));
 
   for (const std::string& r : recorded) EXPECT_EQ(shape(r), shape(recorded[0]));
 }
@@ -247,8 +289,11 @@ TEST(ServerModelMessages, SeeAsRecorded) {
   Model start;
   int p1 = start.add_player("Alpha");
   std::string mine = start.see_text(start.player(p1));
-  std::regex change(" \\(\\((f t r [23]0)\\) ([0-9.]+) (-?[0-9]+)( -?[0-9.]+ -?[0-9.]+)?\\)");
-  EXPECT_EQ(std::regex_replace(mine, change, " (($1) $2 $3)"), std::regex_replace(rec[0], change, " (($1) $2 $3)"));
+  for (const char* flag : {"f t r 20", "f t r 30"}) {
+    mine = without_changes(mine, flag);
+    rec[0] = without_changes(rec[0], flag);
+  }
+  EXPECT_EQ(mine, rec[0]);
 }
 
 TEST(ServerModelMessages, SeeFormsOfPlayersBallAndFarObjects) {
@@ -366,13 +411,14 @@ TEST(ServerModelMessages, HearFromTeammatesOpponentsAndSelf) {
   std::vector<std::string> h = Inbox::starting(in.take(a1), "(hear");
   // One teammate and one opponent per cycle; directions truncated, so 45 may read 44.
   ASSERT_EQ(h.size(), 2u);
-  std::smatch g;
-  ASSERT_TRUE(std::regex_match(h[0], g, std::regex("\\(hear " + t + " (-?[0-9]+) our (2 \"q t\"|3 a3c1\\)\\(done)\\)")))
-      << h[0];
-  double expected = g[2].str()[0] == '2' ? 45 : -90;
-  EXPECT_LE(std::fabs(std::stod(g[1].str()) - expected), 1.0) << h[0];
-  ASSERT_TRUE(std::regex_match(h[1], g, std::regex("\\(hear " + t + " (-?[0-9]+) opp \"b1\"\\)"))) << h[1];
-  EXPECT_LE(std::fabs(std::stod(g[1].str()) + 135), 1.0) << h[1];
+  int dir = 0;
+  std::string rest;
+  ASSERT_TRUE(hear_parts(h[0], t, &dir, &rest)) << h[0];
+  ASSERT_TRUE(rest == "our 2 \"q t\")" || rest == "our 3 a3c1)(done))") << h[0];
+  EXPECT_LE(std::abs(dir - (rest[4] == '2' ? 45 : -90)), 1) << h[0];
+  ASSERT_TRUE(hear_parts(h[1], t, &dir, &rest)) << h[1];
+  EXPECT_EQ(rest, "opp \"b1\")");
+  EXPECT_LE(std::abs(dir + 135), 1) << h[1];
   EXPECT_EQ(m.player(a1).say_count, 0);
   EXPECT_EQ(Inbox::starting(in.take(a2), "(hear " + t + " self"),
             std::vector<std::string>{"(hear " + t + " self \"q t\")"});
@@ -387,7 +433,9 @@ TEST(ServerModelMessages, HearFromTeammatesOpponentsAndSelf) {
     m.step();
     h = Inbox::starting(in.take(a1), "(hear");
     ASSERT_EQ(h.size(), 1u);
-    EXPECT_TRUE(std::regex_match(h[0], std::regex("\\(hear [0-9]+ -(89|90) our 3 \"y\"\\)"))) << h[0];
+    ASSERT_TRUE(hear_parts(h[0], std::to_string(m.time()), &dir, &rest)) << h[0];
+    EXPECT_EQ(rest, "our 3 \"y\")");
+    EXPECT_LE(std::abs(dir + 90), 1) << h[0];
   }
   std::string sb = Inbox::starting(in.take(a3), "(sense_body").back();
   EXPECT_NE(sb.find("(say 6)"), std::string::npos);

@@ -285,7 +285,7 @@ int Model::connect(const std::string& text, std::string* error) {
     double unum = 0;
     char side = side_of_team(tok[1], false);
     if (!side || !is_number(tok[2], &unum)) return fail("(error illegal_command_form)");
-    int id = find_player(side, static_cast<int>(unum));
+    int id = find_player(side, static_cast<int>(clampd(unum, 0, kTeamSize + 1)));
     if (id < 0 || player(id).on_field) return fail("(error illegal_command_form)");
     Player& p = player(id);
     p.on_field = true;
@@ -471,7 +471,7 @@ void Model::execute(Player& p, const std::string& name, const std::vector<std::s
       p.attention_unum = 0;
     } else if (double n = 0; args.size() == 2 && (args[0] == "our" || args[0] == "opp") && is_number(args[1], &n)) {
       char other = p.side == 'l' ? 'r' : 'l';
-      int unum = static_cast<int>(n);
+      int unum = static_cast<int>(clampd(n, 0, kTeamSize + 1));
       if (unum < 1 || unum > kTeamSize) return bad();
       p.attention_side = args[0] == "our" ? p.side : other;
       p.attention_unum = unum;
