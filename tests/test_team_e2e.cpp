@@ -170,11 +170,47 @@ TEST(TeamEndToEnd, ElevenPlayersConnectLineUpAndEndAtTimeOver) {
     EXPECT_LE(entry.second, 1) << "player " << std::get<0>(entry.first) << " at "
                                << std::get<1>(entry.first);
 
-  // Every process ends by itself once the match is over.
+  // Every process ends by itself once the match is over, having run its decision in at
+  // least 95 % of the cycles (the control thread reports each gap as "Miss %d cycles?").
+  const int cycles = record.back().time + kick_off_cycles;
   for (std::size_t k = 0; k < team.size(); ++k) {
     const std::string out = ReadFile(team[k].output_file);
+    int missed = 0;
+    for (std::size_t at = out.find("): Miss "); at != std::string::npos; at = out.find("): Miss ", at + 1)) {
+      int n = 0;
+      if (std::sscanf(out.c_str() + at, "): Miss %d cycles?", &n) == 1) missed += n;
+    }
+    EXPECT_LE(missed * 20, cycles) << "player " << k + 1 << " missed " << missed << " of " << cycles;
     EXPECT_TRUE(team[k].exited && team[k].status == 0) << "player " << k + 1 << ":\n" << out;
     EXPECT_NE(out.find("ByeBye..."), std::string::npos) << "player " << k + 1 << ":\n" << out;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A measurement, not run by default (--gtest_also_run_disabled_tests): a long match at
+// five times real speed, so that each player prints the control thread's decision-time
+// statistics at cycle 2000.
+TEST(TeamEndToEnd, DISABLED_DecisionTimeOverALongRun) {
+  servermodel::UdpConfig config;
+  config.step_ms = 20;
+  config.model.kick_off_steps = 40;
+  config.model.params = {{"simulator_step", "20"}, {"send_step", "30"}, {"sense_body_step", "20"},
+                         {"half_time", "42"}, {"nr_normal_halfs", "1"}};
+  config.steps_after_time_over = 5;
+  servermodel::UdpServer server(config);
+  ASSERT_TRUE(server.start());
+  std::vector<Process> team;
+  for (int n = 1; n <= 11; ++n) team.push_back(Launch(n, server.port()));
+  server.wait_finished(120000);
+  for (Process& p : team) Reap(p, std::chrono::milliseconds(8000));
+  for (std::size_t k = 0; k < team.size(); ++k) {
+    const std::string out = ReadFile(team[k].output_file);
+    const std::size_t at = out.find("AI MAX=");
+    std::printf("player %zu: %s\n", k + 1,
+                at == std::string::npos ? "no statistics" : out.substr(at, out.find('\n', at) - at).c_str());
   }
 }
 
