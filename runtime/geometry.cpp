@@ -1,4 +1,4 @@
-// Plane geometry (Part 1.109): the larger operations. The small ones are inline in
+// Plane geometry: the larger operations. The small ones are inline in
 // geometry.h.
 #include "runtime/geometry.h"
 
@@ -150,10 +150,10 @@ namespace {
 
 // The sector spanning [start, end] degrees (start ≤ end in the caller's frame): its
 // middle normalised to [-180, 180) and half its width. Widths of 360 or more are
-// normalised into [0, 360) as the Part says; a rounding residue below 0 (the width is
+// normalised into [0, 360); a rounding residue below 0 (the width is
 // never negative in the frame the callers use) is taken as 0 rather than wrapped to
 // almost 360.
-RingSector::Sector Part(float start, float end) {
+RingSector::Sector SectorSpan(float start, float end) {
   float w = end - start;
   if (w < 0.0f) w = 0.0f;
   if (w >= 360.0f) w = NormalizeAngle(w, 0.0f);
@@ -266,12 +266,12 @@ void RingSector::MinusAngle(const NoiseData& direction) {
     }
     if (h >= d + n) {
       // The interval lies inside: split. The part beyond it is appended if there is room.
-      if (count < kMaxSectors) sectors[count++] = Part(v + n, dir + h);
-      sectors[i] = Part(dir - h, v - n);
+      if (count < kMaxSectors) sectors[count++] = SectorSpan(v + n, dir + h);
+      sectors[i] = SectorSpan(dir - h, v - n);
     } else if (diff > 0.0f) {
-      sectors[i] = Part(dir - h, v - n);
+      sectors[i] = SectorSpan(dir - h, v - n);
     } else {
-      sectors[i] = Part(v + n, dir + h);
+      sectors[i] = SectorSpan(v + n, dir + h);
     }
   }
   if (count == 0) Invalidate();
@@ -282,7 +282,7 @@ void RingSector::Diffuse(float cycles, float speed) {
   if (!valid) return;
   const float move = cycles * speed;
   dr = std::fmin(r, dr + move);
-  // Decision on the Part's "(cycles × speed / r) in degrees": the angle that an arc of
+  // The half width grows by the angle that an arc of
   // length cycles × speed subtends at radius r, converted from radians to degrees.
   const float grow = r < 0.001f ? 180.0f : move / r * kRad2Deg;
   for (int i = 0; i < count; ++i) sectors[i].half += grow;

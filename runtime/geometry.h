@@ -1,4 +1,4 @@
-// Plane geometry (Part 1.109): vectors, rays, lines, axis-aligned and oriented
+// Plane geometry: vectors, rays, lines, axis-aligned and oriented
 // rectangles, a bounded cubic and a polar uncertainty region around the observer.
 //
 // Conventions: metres in the global frame of the world model; angles in degrees, the
@@ -8,7 +8,7 @@
 //
 // The small functions are inline: they are called thousands of times a cycle.
 //
-// Degenerate inputs have defined results (the specification left them undefined):
+// Degenerate inputs have defined results instead of a division by zero:
 // - A line from two equal points (Line::LineFromTwoPoints(p, p), or LineFromRay of a
 //   ray with a zero direction vector) is the line through the point in direction 0,
 //   (a, b, c) = (0, -1, p.y), as if the second point were p + (1, 0).
@@ -19,7 +19,8 @@
 //   Ray::intersection(line, out) and Ray::intersection(ray, out) give false with
 //   out = (0, 0); Ray::intersection(line) gives kRayNoCrossing (a large negative
 //   parameter, read by callers as "no crossing ahead").
-// - Ray::OnRay uses the perpendicular distance, equal to the Part's angle formula but
+// - Ray::OnRay uses the perpendicular distance, equal to the angle formula
+//   |sin(angle of p - origin - ray angle)| x |p - origin| but
 //   free of the drift of the conversion constants (see there).
 #ifndef RUNTIME_GEOMETRY_H
 #define RUNTIME_GEOMETRY_H
@@ -39,7 +40,7 @@ inline float ATan2Deg(float y, float x) { return std::atan2(y, x) * kRad2Deg; }
 
 // ---------------------------------------------------------------------------------
 // TVector<T>: a plane vector {x, y}. TVector<float> is the position (metres) and
-// velocity (metres per cycle) type of every Part.
+// velocity (metres per cycle) type of the whole program.
 template <typename T>
 struct TVector {
   T x = T();
@@ -239,7 +240,7 @@ class Ray {
   // origin + t·(dx, dy).
   TVector<float> GetPoint(float t) const { return TVector<float>(origin_.x + t * dx_, origin_.y + t * dy_); }
 
-  // p lies on the ray's line (behind the origin too): the Part's
+  // p lies on the ray's line (behind the origin too): the rule
   // |sin(angle of p − origin − ray angle)| × |p − origin| < 0.001, computed as the
   // equivalent perpendicular distance |v × d| / |d|. The angle form drifts: 57.2958 ×
   // 0.0174532 = 0.999995, so near ±180 degrees it refuses points on the line beyond

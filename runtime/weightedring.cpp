@@ -1,4 +1,4 @@
-// Weighted ring (Part 1.110).
+// Weighted ring.
 #include "runtime/weightedring.h"
 
 #include <cmath>

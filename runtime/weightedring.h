@@ -1,4 +1,4 @@
-// Weighted ring (Part 1.110): a piecewise-constant weight over all directions from
+// Weighted ring: a piecewise-constant weight over all directions from
 // -180 to 180 degrees, built by inserting weighted angular sections; where sections
 // overlap, the larger weight holds.
 //
@@ -7,7 +7,7 @@
 // and has no next. Units are taken from the pool in order and only Reset returns them;
 // nothing allocates.
 //
-// Defined where the Part left it open:
+// Defined results for odd inputs:
 // - Findunit of a direction above 180 (360 is the system's "no direction") or of a NaN
 //   gives the end marker: a unit of weight 0 that covers nothing.
 // - A split needs free units, and a raise that needs a split is done whole or not at

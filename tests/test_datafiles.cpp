@@ -2,11 +2,15 @@
 // tool's input and must equal the checked-in file byte for byte.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "runtime/bpn.h"
+#include "runtime/clientparam.h"
 
 namespace {
 
@@ -74,4 +78,120 @@ TEST(DataFiles, CheckerPrintsEveryRoleOfTheTeamFormation) {
                "r");
   ASSERT_NE(pipe, nullptr);
   EXPECT_NE(pclose(pipe), 0);
+}
+
+TEST(DataFiles, FormationNetworksAreRemadeByTheirTool) {
+  const std::string offense = Temp("FMOffenseweight"), defense = Temp("FMDefenseweight");
+  ASSERT_EQ(RunTool("mkformationnets", Source("tools/formationnets.txt") + " " + offense + " " +
+                                           defense + " >/dev/null"),
+            0);
+  for (const auto& [remade, checked_in] :
+       {std::make_pair(offense, "data/FMOffenseweight"), std::make_pair(defense, "data/FMDefenseweight")}) {
+    const std::string text = ReadAll(remade);
+    ASSERT_FALSE(text.empty()) << remade;
+    EXPECT_TRUE(text == ReadAll(Source(checked_in)))
+        << checked_in << " differs from the output of tools/mkformationnets";
+    ExpectPlainNumbers(text);
+    std::remove(remade.c_str());
+  }
+}
+
+// A back's point from a formation network, with the inputs and outputs mirrored as the
+// player mirrors them: the offensive network sees the ball at y <= 0, the defensive one
+// at y >= 0, and both get the player's leftness when the ball is on the left (y < 0),
+// one minus it otherwise.
+struct NetCase {
+  bool defence;
+  double bx, by, attackness, leftness;
+  double x, y;  // the position of the rule in tools/formationnets.txt
+};
+
+TEST(DataFiles, FormationNetworksPlaceTheBacksWhereTheirRuleDoes) {
+  constexpr double hl = 52.5, hw = 34.0;
+  // The tool fits the rule to within about 2 m at its samples; these points lie between
+  // samples too (leftness 1/3 and 2/3 of the centre backs).
+  constexpr double kTolerance = 2.5;  // metres
+  const NetCase cases[] = {
+      // offence: left back (leftness 1) and right back (0) with the ball on the left wing
+      {false, 10, -20, 0.1, 1.0, -10.0, -26.0},
+      {false, 10, -20, 0.1, 0.0, -14.0, 14.0},
+      // right centre back, ball high on the right; right back, ball on the right
+      {false, 40, 25, 0.0, 1.0 / 3, 2.67, 14.17},
+      {false, -20, 10, 0.1, 0.0, -25.0, 23.0},
+      // left centre back, ball deep on the left
+      {false, -40, -1, 0.0, 2.0 / 3, -37.33, -6.97},
+      // defence: the left back tucks in and the right back goes out with the ball right
+      {true, 0, 20, 0.1, 1.0, -33.5, -7.0},
+      {true, 0, 20, 0.1, 0.0, -30.5, 23.0},
+      // left centre back, ball deep on the left; right back at the line's highest
+      {true, -30, -25, 0.0, 2.0 / 3, -46.0, -15.0},
+      {true, 52, 30, 0.1, 0.0, -9.5, 27.0},
+      // the holding midfielder (attackness 0.7) stands in front of the back four
+      {true, 20, 5, 0.7, 0.5, -17.0, 2.0},
+  };
+  BPN offense, defense;
+  ASSERT_TRUE(offense.RestoreNet(Source("data/FMOffenseweight").c_str()));
+  ASSERT_TRUE(defense.RestoreNet(Source("data/FMDefenseweight").c_str()));
+  for (const NetCase& c : cases) {
+    const double side = c.defence ? std::fabs(c.by) : -std::fabs(c.by);
+    const double in[4] = {c.bx / hl, side / hw, c.attackness,
+                          c.by < 0 ? c.leftness : 1 - c.leftness};
+    double out[2];
+    ASSERT_TRUE((c.defence ? defense : offense).SimulateNet(in, 4, out, 2));
+    const bool flip = c.defence ? c.by <= 0 : c.by > 0;
+    const double x = out[0] * hl, y = (flip ? -out[1] : out[1]) * hw;
+    EXPECT_LT(std::hypot(x - c.x, y - c.y), kTolerance)
+        << (c.defence ? "defence" : "offence") << " ball (" << c.bx << ", " << c.by
+        << ") attackness " << c.attackness << " leftness " << c.leftness << ": (" << x
+        << ", " << y << ") instead of (" << c.x << ", " << c.y << ")";
+  }
+}
+
+TEST(DataFiles, FormationNetToolRefusesMalformedDescriptions) {
+  const std::string good = ReadAll(Source("tools/formationnets.txt"));
+  auto with = [&good](const std::string& from, const std::string& to) {
+    std::string text = good;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const std::string broken[] = {
+      with("x_side    4\n", ""),                  // a key missing
+      with("x_side    4", "x_slide   4"),         // an unknown key
+      with("width     40", "width     four"),     // not a number
+      with("x_min     -44", "x_min     -44 -40"),  // two values
+      with("hidden    8", "hidden    0"),          // no hidden units
+      with("bx_steps  13", "bx_steps  1.5"),       // a fraction of a step
+      good + "offense\n",                          // a section twice
+  };
+  const std::string path = Temp("formationnets.bad");
+  for (const std::string& text : broken) {
+    std::ofstream(path, std::ios::binary) << text;
+    EXPECT_NE(RunTool("mkformationnets", path + " /dev/null /dev/null 2>/dev/null"), 0)
+        << text.substr(text.size() > 200 ? text.size() - 200 : 0);
+  }
+  std::remove(path.c_str());
+  EXPECT_NE(RunTool("mkformationnets", "/nonexistent /dev/null /dev/null 2>/dev/null"), 0);
+}
+
+// The team's option file names the formation networks, and the role tendencies they
+// read put the back four from the left wing to the right and the holding midfielder
+// in front of them.
+TEST(DataFiles, TeamOptionsNameTheNetworksAndSetTheBacksTendencies) {
+  OurParamReader reader;
+  reader.AddItems(ClientParam::OptionTable());
+  reader.GetOptions(Source("data/team.conf").c_str());
+  for (const char* path : {ClientParam::FM_offense_weightfile, ClientParam::FM_defense_weightfile}) {
+    BPN net;
+    EXPECT_TRUE(net.RestoreNet(Source(path).c_str())) << path;
+    EXPECT_EQ(net.InputCount(), 4) << path;
+    EXPECT_EQ(net.OutputCount(), 2) << path;
+  }
+  const float* leftness = FieldParam::FP_leftness;  // index: role - 1
+  EXPECT_EQ(leftness[1], 1.0f);
+  EXPECT_GT(leftness[2], leftness[3]);
+  EXPECT_GT(leftness[1], leftness[2]);
+  EXPECT_GT(leftness[3], leftness[4]);
+  EXPECT_EQ(leftness[4], 0.0f);
+  EXPECT_EQ(leftness[5], 0.5f);
+  EXPECT_GT(FieldParam::FP_attackness[5], FieldParam::FP_attackness[1] + 0.5f);
 }

@@ -68,7 +68,7 @@ TEST(TVector, AngleRotateNormalize) {
   EXPECT_DOUBLE_EQ(d.mod(), 5.0);
 }
 
-// --- The Part's edge cases, as a table ----------------------------------------------
+// --- Edge cases, as a table ----------------------------------------------
 
 TEST(Geometry, PartEdgeCases) {
   {  // LineFromTwoPoints((0,0), (0,5)) is x = 0 with a = 1, b = 0, c = 0.
@@ -375,7 +375,7 @@ TEST(GeometryProperties, RayHitsLieOnTheLine) {
     EXPECT_LT(line.dist(hit), tol);
     EXPECT_TRUE(ray.OnRay(hit));
     // Line::intersection treats |b| < 0.001 as exactly vertical (error up to 0.001·|y|
-    // by the Part); the line-line checks skip such lines.
+    // by design); the line-line checks skip such lines.
     if (std::fabs(line.b) < 0.002f || std::fabs(Line::FromRay(ray).b) < 0.002f) continue;
     V out;
     const bool ahead = line.RayIntersection(ray, out);
@@ -441,7 +441,7 @@ TEST(GeometryProperties, RectRayFromInsideLeavesOnTheBorder) {
   for (int i = 0; i < 2000; ++i) {
     const V o(-52 + 104 * ux(rng), -33.5f + 67 * ux(rng));
     const float dir = ang(rng);
-    // The Part takes a line with |b| < 0.001 as vertical: skip rays within 0.1 degrees
+    // A line with |b| < 0.001 as vertical: skip rays within 0.1 degrees
     // of it, whose crossing with a horizontal edge is then off the ray by up to 0.034 m.
     if (std::fabs(std::fabs(dir) - 90) < 0.1f) continue;
     const Ray ray(o, dir);
@@ -542,7 +542,7 @@ TEST(The3rdCurve, OutputAndInterpolation) {
   c.SetInfSup(0, 1);
   EXPECT_FLOAT_EQ(c.GetOutput(0.5f, false), 1.5f);
   EXPECT_FLOAT_EQ(c.GetOutput(0.5f, true), 1);
-  // Through four points; the obstruction cubic of Part 5.103 as an example.
+  // Through four points; an S-shaped cubic as an example.
   const float xs[4] = {0, 0.2f, 0.8f, 1}, ys[4] = {0, 0.1f, 0.9f, 1};
   ASSERT_TRUE(c.Interpolation(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2], xs[3], ys[3]));
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(c.GetOutput(xs[i], false), ys[i], 1e-5f);

@@ -48,7 +48,7 @@ void ExpectWellFormed(const WeightedRing& ring) {
   EXPECT_LE(ring.UnitsInUse(), WeightedRing::kPoolSize);
 }
 
-// --- The Part's edge cases ----------------------------------------------------------
+// --- Edge cases -------------------------------------------------------------------
 
 TEST(WeightedRing, AfterReset) {
   WeightedRing ring;
@@ -108,7 +108,7 @@ TEST(WeightedRing, FindunitBoundaries) {
   const Case cases[] = {
       {-180, -180}, {-100, -180}, {-45, -180},  // a boundary belongs to the piece before it
       {-44.9f, -45}, {0, -45}, {45, -45}, {45.1f, 45}, {179.9f, 45}, {180, 45},
-      {-200, -180},  // below the range: the head, as the Part says
+      {-200, -180},  // below the range: the head
   };
   for (const auto& c : cases) EXPECT_EQ(ring.Findunit(c.dir)->start, c.start) << c.dir;
 }
