@@ -9,7 +9,6 @@
 #include "perception/perceptron.h"
 #include "runtime/clientparam.h"
 #include "runtime/log.h"
-#include "runtime/log.h"
 #include "runtime/netif.h"
 #include "runtime/serverparam.h"
 #include "runtime/smp_func.h"
