@@ -12,6 +12,7 @@
 #include "perception/perceptron.h"
 #include "runtime/clientparam.h"
 #include "runtime/serverparam.h"
+#include "support/self_state.h"
 #include "support/udp_sink.h"
 #include "worldmodel/worldmodel.h"
 
@@ -27,11 +28,7 @@ class CommandTest : public ::testing::Test {
     std::strcpy(Perceptron::MyTeamName, "Alpha");
     std::strcpy(Perceptron::TheirTeamName, "Beta");
     wm::SetCurrentCycle(10);
-    wm::Self.SetDefaultType();
-    wm::Self.stamina = ServerParam::stamina_max;
-    wm::Self.effort = 1.0f;
-    wm::Self.bodyfacing = 0.0f;
-    wm::Self.speed = 0.0f;
+    testsupport::ResetSelf();
   }
   void TearDown() override {
     ClientParam::goalie = false;
