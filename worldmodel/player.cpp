@@ -4,6 +4,7 @@
 
 #include "decision/agent.h"
 
+#include "runtime/clientparam.h"
 #include "runtime/serverparam.h"
 #include "worldmodel/worldmodel.h"
 
@@ -113,4 +114,12 @@ float MySelf::MyViewAngle(int width) {
   }
 }
 
-void MySelf::ChangeType(int type) { Player::ChangeType(type); }
+void MySelf::ChangeType(int type) {
+  Player::ChangeType(type);
+  // The kick skills' distances follow the agent's own size and kickable margin.
+  const float body_and_ball = player_size + ServerParam::ball_size;
+  ClientParam::desired_kickarea = kickable_margin * 0.45f + body_and_ball;
+  ClientParam::turnball_radius = kickable_margin * 0.6f + body_and_ball;
+  ClientParam::turnball_radius_threshold = body_and_ball + 0.015f;
+  ClientParam::reliable_kickarea = kickable_area - 0.085f;
+}
