@@ -7,6 +7,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "decision/agent.h"
@@ -342,6 +345,248 @@ TEST_F(KickLoop, WiseKickReachesTheWishWithinFourKicks) {
   }
   // The strongest wishes are reached more often than not.
   EXPECT_GT(stats.reached, stats.runs * 2 / 3);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The obstacle-avoiding planner and its tables
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const char* const kTables[] = {"kick_oa_a", "kick_oa_b", "kick_oa_c", "kick_oa_d"};
+
+TEST(KickTables, RemadeByTheirToolByteForByte) {
+  const std::string dir = std::string(BINARY_DIR) + "/kicktables.remade";
+  ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
+  const std::string command = std::string(BINARY_DIR) + "/tools/mkkicktables " +
+                              std::string(SOURCE_DIR) + "/tools/kicktables.txt " + dir +
+                              " > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (const char* name : kTables) {
+    const std::string made = ReadAll(dir + "/" + name);
+    ASSERT_FALSE(made.empty()) << name;
+    EXPECT_TRUE(made == ReadAll(std::string(SOURCE_DIR) + "/data/" + name)) << name;
+    EXPECT_EQ(made.find('e'), std::string::npos) << name;  // no exponents
+  }
+}
+
+class PlannerTest : public KickTest {
+ protected:
+  void SetUp() override {
+    KickTest::SetUp();
+    for (int i = 0; i < Kick::kPlanners; ++i)
+      kick.Planner(i).Initvpos((std::string(SOURCE_DIR) + "/data/" + kTables[i]).c_str());
+  }
+  void TearDown() override {
+    for (Player& p : wm::TheirTeam) p.conf = 0.0f;
+    KickTest::TearDown();
+  }
+  static std::string Scratch(const char* name) { return std::string(BINARY_DIR) + "/" + name; }
+  static void PlaceOpponent(int i, const TVector<float>& rel) {
+    Player& p = wm::TheirTeam[i];
+    p.pos = wm::Self.pos + rel;
+    p.conf = 1.0f;
+    p.pos_time = wm::CurrentCycle();
+    p.last_seen_time = wm::CurrentCycle();
+    p.tackling_ring.Store(wm::CurrentCycle(), false);
+  }
+};
+
+TEST_F(PlannerTest, TablesLoadWithStableOrderAndFailSafe) {
+  MyOA oa;
+  // Row 0 with two equal best values at 5 and 3: the earlier index first.
+  {
+    std::ofstream out(Scratch("kick_ties"));
+    out << "7 8\n";
+    for (int r = 0; r < 120; ++r)
+      for (int c = 0; c < 120; ++c) out << (r == 0 && (c == 3 || c == 5) ? "0.5 " : r == 0 && c == 9 ? "0.25 " : "0 ");
+  }
+  oa.Initvpos(Scratch("kick_ties").c_str());
+  EXPECT_EQ(oa.Leading(0), 7.0f);
+  EXPECT_EQ(oa.Leading(1), 8.0f);
+  const int want[] = {3, 5, 9, 0, 1, 2, 4, 6};
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(oa.Vpos(0).succ[k], want[k]) << k;
+  EXPECT_EQ(oa.Vpos(0).value[0], 0.5f);
+  EXPECT_EQ(oa.Vpos(0).succ[120], -1);
+  // Missing, empty path, short and malformed: every value 0, successors in index order.
+  {
+    std::ofstream out(Scratch("kick_short"));
+    out << "120 120\n0.5 0.5 0.5\n";
+    std::ofstream bad(Scratch("kick_bad"));
+    bad << "120 120\n0.5 x 0.5\n";
+  }
+  for (const std::string& path :
+       {Scratch("no_such_table"), std::string(), Scratch("kick_short"), Scratch("kick_bad")}) {
+    oa.Initvpos(Scratch("kick_ties").c_str());
+    oa.Initvpos(path.c_str());
+    EXPECT_EQ(oa.Leading(0), 0.0f) << path;
+    EXPECT_EQ(oa.Value(0, 3), 0.0f) << path;
+    EXPECT_EQ(oa.Vpos(0).succ[0], 0) << path;
+    EXPECT_EQ(oa.Vpos(0).succ[3], 3) << path;
+  }
+  // The positions: ring 2, sector 6 lies at 0.385 + 2.5 * 0.14 = 0.735 m, 90 degrees.
+  EXPECT_NEAR(oa.Vpos(2 * 24 + 6).pos.x, 0.0f, 1e-5);
+  EXPECT_NEAR(oa.Vpos(2 * 24 + 6).pos.y, 0.735f, 1e-5);
+}
+
+TEST_F(PlannerTest, PlannerByWishedSpeedAndBodyDirection) {
+  const struct {
+    float speed, body;
+    int planner;
+  } cases[] = {{1.4f, 180, 0}, {1.4f, 0, 0}, {2.0f, 180, 3}, {1.6f, 0, 1},
+               {2.1f, 0, 2},   {2.6f, 0, 3}, {2.0f, 90, 1},  {1.5f, 0, 0}};
+  for (const auto& c : cases) {
+    wm::Self.bodyfacing = c.body;
+    EXPECT_EQ(kick.ChoosePlanner(c.speed, 0.0f), c.planner) << c.speed << " " << c.body;
+  }
+}
+
+TEST_F(PlannerTest, ObstaclesDisablePositionsInEveryPlanner) {
+  PlaceBall(0.6f, 0.0f);
+  // An opponent 1 m away on the kick's left: his radius is his kickable area.
+  wm::Self.pos = TVector<float>(0, 0);
+  PlaceOpponent(0, TVector<float>(0.0f, 1.0f));
+  kick.SetOainf();
+  ASSERT_EQ(kick.ObstacleCount(), 1);
+  EXPECT_FALSE(kick.AllEnabled());
+  const float radius = kick.ObstacleRadius(0);
+  EXPECT_NEAR(radius, wm::TheirTeam[0].kickable_area, 1e-5);
+  kick.Oa_limitpos(0.0f);
+  int disabled = 0;
+  for (int i = 0; i < 120; ++i) {
+    const bool inside = (kick.Planner(0).Vpos(i).pos - TVector<float>(0, 1)).mod() <= radius;
+    for (int p = 0; p < Kick::kPlanners; ++p) EXPECT_EQ(kick.Planner(p).Vpos(i).enabled, !inside) << i;
+    disabled += inside;
+  }
+  EXPECT_GT(disabled, 10);
+  // A plan never passes through a disabled position: a strong kick from behind.
+  PlaceBall(-0.6f, 0.1f);
+  Command c;
+  const int result = kick.oakick(2.5f, 0.0f, c, KK_Fast);
+  if (result == KR_Prepare || result == KR_OneKickLeft) {
+    const TVector<float> end = wm::ball.rel_pos + KickedVel(c);
+    EXPECT_GT((end - TVector<float>(0, 1)).mod(), radius - 0.1f);
+  }
+
+  // Frozen by his own tackle: entered, but blocks nothing.
+  wm::SetCurrentCycle(6);
+  PlaceOpponent(0, TVector<float>(0.0f, 1.0f));
+  wm::TheirTeam[0].tackling_ring.Store(wm::CurrentCycle(), true);
+  kick.SetOainf();
+  ASSERT_EQ(kick.ObstacleCount(), 1);
+  EXPECT_EQ(kick.ObstacleRadius(0), -1.0f);
+  kick.Oa_limitpos(0.0f);
+  for (int i = 0; i < 120; ++i) EXPECT_TRUE(kick.Planner(3).Vpos(i).enabled) << i;
+
+  // Nobody near and far from the lines: everything enabled, no limits.
+  wm::SetCurrentCycle(7);
+  wm::TheirTeam[0].conf = 0.0f;
+  kick.Planner(1).Vpos(5).enabled = false;
+  kick.SetOainf();
+  EXPECT_EQ(kick.ObstacleCount(), 0);
+  EXPECT_TRUE(kick.AllEnabled());
+  EXPECT_TRUE(kick.Planner(1).Vpos(5).enabled);
+}
+
+TEST_F(PlannerTest, TouchLineDisablesPositionsBeyondIt) {
+  // 0.5 m from the top touch line (y = 34), moving towards it at 0.3.
+  wm::Self.pos = TVector<float>(0.0f, 33.5f);
+  wm::Self.vel = TVector<float>(0.0f, 0.3f);
+  kick.SetOainf();
+  EXPECT_TRUE(kick.BoundaryLimited());
+  kick.Oa_limitpos(90.0f);  // kick frame x along +y
+  for (int i = 0; i < 120; ++i) {
+    const TVector<float> p = kick.Planner(0).Vpos(i).pos.Rotate(90.0f) + wm::Self.vel;
+    EXPECT_EQ(kick.Planner(2).Vpos(i).enabled, p.y <= 0.5f) << i;
+  }
+}
+
+TEST_F(PlannerTest, OneKickNeedsNoSearchAndPlansCountTheirKicks) {
+  Command c;
+  // One kick suffices: the single kick, final.
+  PlaceBall(0.6f, 0.0f);
+  EXPECT_EQ(kick.oakick(1.0f, 0.0f, c, KK_Exact), KR_Final);
+  EXPECT_NEAR(KickedVel(c).mod(), 1.0f, 1e-3);
+  // Behind the body a fast wish takes a plan: preparatory or one kick left, and the
+  // kick sends the ball to a planned position, which it stays clear of the body at.
+  PlaceBall(-0.7f, 0.0f);
+  const int result = kick.oakick(2.4f, 0.0f, c, KK_Exact);
+  EXPECT_TRUE(result == KR_Prepare || result == KR_OneKickLeft) << result;
+  const TVector<float> end = wm::ball.rel_pos + KickedVel(c);
+  EXPECT_GT(end.mod(), 0.385f);
+  EXPECT_LE(end.mod(), wm::Self.kickable_area);
+  // With the tables missing the planner still plans, by kicks alone.
+  for (int i = 0; i < Kick::kPlanners; ++i) kick.Planner(i).Initvpos("");
+  const int zero = kick.oakick(2.4f, 0.0f, c, KK_Exact);
+  EXPECT_TRUE(zero == KR_Prepare || zero == KR_OneKickLeft || zero == KR_Final) << zero;
+  EXPECT_EQ(c.type, CMD_kick);
+}
+
+// Closed loop: oakick every cycle until its final kick, with and without an opponent
+// beside the agent; the ball keeps out of the opponent's reach and the final speed is
+// near the wish.
+TEST_F(KickLoop, ObstacleAvoidingKickReachesTheWish) {
+  for (int i = 0; i < Kick::kPlanners; ++i)
+    kick.Planner(i).Initvpos((std::string(SOURCE_DIR) + "/data/" + kTables[i]).c_str());
+  int runs = 0, good = 0;
+  for (int opponent = 0; opponent < 2; ++opponent) {
+    for (float speed : {1.5f, 2.2f, 2.7f}) {
+      for (int a = 0; a < 360; a += 45) {
+        Scene(0.0f, 0.7f, static_cast<float>(a));
+        const TVector<float> opp(0.3f, 1.6f);
+        int calls = 0;
+        float min_dist = 0;
+        TVector<float> leaving;
+        float closest_to_opp = 10.0f;
+        bool final_kick = false;
+        for (calls = 1; calls <= 6; ++calls) {
+          Sense();
+          for (Player& p : wm::TheirTeam) p.conf = 0.0f;
+          if (opponent) {
+            Player& p = wm::TheirTeam[0];
+            p.pos = opp;
+            p.conf = 1.0f;
+            p.pos_time = cycle;
+            p.last_seen_time = cycle;
+          }
+          if (!wm::ball.kickable) break;
+          Command c;
+          const int result = kick.oakick(speed, 0.0f, c, KK_Fast);
+          Act(c);
+          if (result == KR_Final) {
+            leaving = LeavingVel();
+            final_kick = true;
+            break;
+          }
+          const servermodel::Ball& b = model->ball();
+          closest_to_opp = std::min(
+              closest_to_opp, static_cast<float>(std::hypot(b.pos.x - opp.x, b.pos.y - opp.y)));
+          min_dist = std::min(min_dist, BallDistance());
+        }
+        SCOPED_TRACE(std::to_string(opponent) + " " + std::to_string(speed) + " " + std::to_string(a));
+        ++runs;
+        EXPECT_TRUE(final_kick);
+        if (opponent) {
+          EXPECT_GT(closest_to_opp, wm::TheirTeam[0].kickable_area - 0.2f);
+        }
+        if (final_kick && leaving.mod() >= 0.9f * std::min(speed, 2.0f) &&
+            std::fabs(NormalizeAngle(leaving.Angle())) < 10.0f)
+          ++good;
+      }
+    }
+  }
+  std::printf("oakick closed loop: %d of %d near the wish\n", good, runs);
+  EXPECT_GT(good, runs * 3 / 4) << good << " of " << runs;
+  for (Player& p : wm::TheirTeam) p.conf = 0.0f;
 }
 
 }  // namespace
