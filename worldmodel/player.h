@@ -4,6 +4,7 @@
 
 #include "runtime/geometry.h"
 #include "runtime/utils.h"
+#include "skills/intercept_util.h"
 #include "worldmodel/objects.h"
 
 // A heterogeneous player type, as the server's player_type message gives it.
@@ -107,6 +108,7 @@ class Player : public MobileObject, public Role, public PlayerType, public FullS
   float headfacing = 0.0f;
   bool is_control_ball = false;
   int player_type = 0;
+  InterceptionInfo IT_inf;  // the player's interception estimate of the cycle
 };
 
 // The agent's model of itself.
