@@ -36,6 +36,16 @@ bool FrozenByTackle(const Player& p) {
 
 }  // namespace
 
+int NearestPlayers(const Player (&team)[11], const TVector<float>& point, const Player* out[11]) {
+  int n = 0;
+  for (const Player& p : team)
+    if (&p != &wm::Self && p.pos_valid()) out[n++] = &p;
+  std::stable_sort(out, out + n, [&](const Player* a, const Player* b) {
+    return (a->pos - point).mod2() < (b->pos - point).mod2();
+  });
+  return n;
+}
+
 // ---------------------------------------------------------------------------------------
 // MyOA: virtual positions, tables and the search
 // ---------------------------------------------------------------------------------------
@@ -533,12 +543,7 @@ void Kick::SetOainf() {
 
   // The opponents with a valid position, nearest first.
   const Player* near[11];
-  int n = 0;
-  for (const Player& p : wm::TheirTeam)
-    if (p.pos_valid()) near[n++] = &p;
-  std::stable_sort(near, near + n, [&](const Player* a, const Player* b) {
-    return (a->pos - me.pos).mod2() < (b->pos - me.pos).mod2();
-  });
+  const int n = NearestPlayers(wm::TheirTeam, me.pos, near);
   obstacle_count = 0;
   for (int i = 0; i < n && obstacle_count < kMaxObstacles; ++i) {
     const Player& p = *near[i];
