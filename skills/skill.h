@@ -3,6 +3,9 @@
 #define SKILLS_SKILL_H
 
 #include "skills/command.h"
+#include "skills/clearball.h"
+#include "skills/kick.h"
+#include "skills/tackle.h"
 #include "skills/interception.h"
 
 class Skill {
@@ -10,6 +13,9 @@ class Skill {
   Skill() = delete;
 
   static Actions action;  // the command sender
+  static Kick kick;       // kicking and the kick planners
+  static Tackle tackle;   // tackle tests and the tackle proposal
+  static ClearBall clearball;  // clearing the ball
   static Interception interception;  // the interception table, plan and decision
 
   // The server's clock stands still: the command histories step one cycle back.
