@@ -14,6 +14,7 @@ bool Agent::InitedOpp = false;
 
 bool Agent::Initialize() {
   InitedOpp = false;
+  wm::InitializeObjs();
   Perceptron::sensory.Initialize();
   return true;
 }

@@ -1,7 +1,22 @@
 #include "perception/perceptron.h"
 
-char Perceptron::MyTeamName[30] = "";
-int Perceptron::MyTeamNameLen = 0;
-char Perceptron::TheirTeamName[30] = "";
-int Perceptron::TheirTeamNameLen = 0;
+#include <cstring>
+
 Sensory Perceptron::sensory;
+char Perceptron::MyTeamName[Perceptron::TEAM_NAME_CAPACITY] = "";
+int Perceptron::MyTeamNameLen = 0;
+char Perceptron::TheirTeamName[Perceptron::TEAM_NAME_CAPACITY] = "";
+int Perceptron::TheirTeamNameLen = 0;
+
+void Perceptron::SetMyTeamName(const char* name) {
+  std::size_t n = name ? std::strlen(name) : 0;
+  if (n > TEAM_NAME_CAPACITY - 1) n = TEAM_NAME_CAPACITY - 1;
+  if (n) std::memcpy(MyTeamName, name, n);
+  MyTeamName[n] = '\0';
+  MyTeamNameLen = static_cast<int>(n);
+}
+
+void Perceptron::TimeShift() {
+  sensory.TimeShift();
+  // The say/hear state keeps its own cycle stamps and shifts them with the hear side.
+}

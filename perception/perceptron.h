@@ -1,4 +1,4 @@
-// Holder of the perception singletons and of the team names.
+// The holder of the perception singletons and of the two team names.
 #ifndef PERCEPTION_PERCEPTRON_H
 #define PERCEPTION_PERCEPTRON_H
 
@@ -8,12 +8,18 @@ class Perceptron {
  public:
   Perceptron() = delete;
 
-  static char MyTeamName[30];  // from the options Team_Name / team_name
+  static const int TEAM_NAME_CAPACITY = 30;  // 29 characters and the terminator
+
+  static Sensory sensory;
+  static char MyTeamName[TEAM_NAME_CAPACITY];
   static int MyTeamNameLen;
-  static char TheirTeamName[30];  // learned from the first foreign name in a see
+  static char TheirTeamName[TEAM_NAME_CAPACITY];
   static int TheirTeamNameLen;
 
-  static Sensory sensory;  // the message dispatcher
+  // Sets the own team name (cut to the capacity).
+  static void SetMyTeamName(const char* name);
+  // The stopped-clock shift of the perception side.
+  static void TimeShift();
 };
 
 #endif

@@ -1,19 +1,70 @@
 #include "perception/sensory.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "decision/agent.h"
+#include "perception/perceptron.h"
 #include "runtime/clientparam.h"
 #include "runtime/log.h"
+#include "runtime/log.h"
+#include "runtime/netif.h"
+#include "runtime/serverparam.h"
 #include "runtime/smp_func.h"
 #include "runtime/stopwatch.h"
 #include "worldmodel/worldmodel.h"
 
+namespace {
+
+// Length of a received text, bounded by the receive buffer.
+std::size_t text_length(const char* text) {
+  const std::size_t cap = 8192;
+  std::size_t n = 0;
+  while (n < cap && text[n]) ++n;
+  return n;
+}
+
+// The character k places after p, or NUL when the text ends before it.
+char char_at(const char* p, int k) {
+  for (int i = 0; i < k; ++i)
+    if (!p[i]) return '\0';
+  return p[k];
+}
+
+const char* width_name(int w) { return w == VW_Narrow ? "narrow" : w == VW_Wide ? "wide" : "normal"; }
+const char* quality_name(int q) { return q == VQ_Low ? "low" : "high"; }
+
+}  // namespace
+
+Sensory::Sensory() {
+  SenseBody[0].armtarget = TVector<float>(0, 0);
+  SenseBody[1].armtarget = TVector<float>(0, 0);
+}
+
+bool Sensory::ReadCycle(const char*& cursor, int& T, const char* kind) {
+  // The cycle is the first integer after the keyword, which holds no digit.
+  const char* p = cursor;
+  while (*p && *p != ' ') ++p;
+  while (*p == ' ') ++p;
+  if (!((*p >= '0' && *p <= '9') || (*p == '-' && p[1] >= '0' && p[1] <= '9'))) {
+    my_error("%s message without cycle", kind);
+    return false;
+  }
+  const int value = get_int(p);
+  if (value < 0 || value > MAX_CYCLE) {
+    my_error("%s message with cycle %d out of range", kind, value);
+    return false;
+  }
+  T = value;
+  cursor = p;
+  return true;
+}
+
 SensorMessageKind Sensory::Classify(const char* text) {
-  const std::size_t length = std::strlen(text);
+  const std::size_t len = text_length(text);
   // Characters beyond the end of the text read as NUL and match no case.
-  auto at = [&](std::size_t i) { return i < length ? text[i] : '\0'; };
+  auto at = [&](std::size_t i) { return i < len ? text[i] : '\0'; };
   switch (at(3)) {
     case 'e': return SensorMessageKind::See;
     case 'n': return SensorMessageKind::SenseBody;
@@ -32,74 +83,204 @@ SensorMessageKind Sensory::Classify(const char* text) {
 
 void Sensory::Parse(const char* text) {
   if (text == nullptr) return;
-  ParseSenseTime = LastSenseTime.load();
+  ParseSenseTime = LastSenseTime;
+  const std::size_t len = text_length(text);
   const SensorMessageKind kind = Classify(text);
-  const std::size_t length = std::strlen(text);
+  MessageKind = kind;
   // The parameter parsers read the text after the keyword; a message that ends before
   // it carries nothing to read.
-  auto after = [&](std::size_t offset) -> const char* {
-    return offset <= length ? text + offset : nullptr;
-  };
-  Stopwatch& watch = World::stopwatch;
-
   switch (kind) {
-    case SensorMessageKind::See: {
-      watch.TimeArrival(SightReceived, LastSenseTime.load());
-      const int t = get_int(text);
-      PrevSightTime = LastSightTime.load();
-      LastSightTime.store(t);
-      if (t < PrevSightTime) break;  // an older see than the last one is dropped
-      if (SecondSight) {
-        NewSense = NewHear = SecondSight = ForgetRequest = false;
-        NewSight = true;
-      } else if (NewSight) {
-        SecondSight = true;
-      } else {
-        NewSight = true;
-      }
-      break;
-    }
-    case SensorMessageKind::SenseBody: {
-      const int t = get_int(text);
-      ClockStopped.store(t == LastSenseTime.load());
-      LastSenseTime.store(t);
-      watch.TimeArrival(SenseReceived, t);
-      SenseRecordTime = t;
-      NewSense = true;
-      break;
-    }
-    case SensorMessageKind::Hear:
-      LastHearTime = get_int(text);
-      NewHear = true;
-      break;
-    case SensorMessageKind::Fullstate:
-      PrevSightTime = LastSightTime.load();
-      LastSightTime.store(get_int(text));
-      watch.TimeArrival(FullstateReceived, LastSenseTime.load());
-      break;
-    case SensorMessageKind::ServerParam:
-      if (const char* rest = after(14)) Parse_ServerParams(rest);
+    case SensorMessageKind::See: ParseSee(text); break;
+    case SensorMessageKind::SenseBody: ParseSenseBody(text); break;
+    case SensorMessageKind::Hear: ParseHear(text); break;
+    case SensorMessageKind::Fullstate: ParseFullstate(text); break;
+    case SensorMessageKind::ChangePlayerType:
+      if (len >= 20) Parse_PlayerTypeChange(text + 20);
       break;
     case SensorMessageKind::PlayerParam:
-      if (const char* rest = after(13)) Parse_PlayerParams(rest);
+      if (len >= 13) Parse_PlayerParams(text + 13);
       break;
     case SensorMessageKind::PlayerType:
-      if (const char* rest = after(12)) Parse_PlayerTypes(rest);
+      if (len >= 12) Parse_PlayerTypes(text + 12);
       break;
-    case SensorMessageKind::ChangePlayerType:
-      if (const char* rest = after(20)) Parse_PlayerTypeChange(rest);
+    case SensorMessageKind::ServerParam:
+      if (len >= 14) Parse_ServerParams(text + 14);
       break;
     case SensorMessageKind::Score:
     case SensorMessageKind::Other:
       break;
   }
-  MessageKind = kind;
+}
+
+void Sensory::ParseSee(const char* text) {
+  World::stopwatch.TimeArrival(SightReceived, LastSenseTime);
+  Make_ViewModeDecision();
+  const char* cursor = text;
+  int T = 0;
+  if (!ReadCycle(cursor, T, "see")) return;
+  const int previous = LastSightTime;
+  PrevSightTime = LastSightTime;
+  LastSightTime = T;
+  if (T < previous) return;  // an older sight is dropped
+  Parse_Sight(T, cursor);
+  if (SecondSight) {
+    NewSense = NewHear = SecondSight = ForgetRequest = false;
+    NewSight = true;
+  } else if (NewSight) {
+    SecondSight = true;
+  } else {
+    NewSight = true;
+  }
+}
+
+void Sensory::ParseSenseBody(const char* text) {
+  const char* cursor = text;
+  int T = 0;
+  if (!ReadCycle(cursor, T, "sense_body")) return;
+  const bool stopped = T == LastSenseTime;
+  ClockStopped = stopped;
+  wm::situation.UpdateTime(stopped, T);
+  LastSenseTime = T;
+  World::stopwatch.TimeArrival(SenseReceived, T);
+  Parse_Sense(T, cursor);
+  ViewChangePending = false;
+  SenseRecordTime = T;
+  NewSense = true;
+}
+
+void Sensory::ParseHear(const char* text) {
+  const char* cursor = text;
+  int T = 0;
+  if (!ReadCycle(cursor, T, "hear")) return;
+  TeamSayTaken = false;
+  Parse_Sound(T, cursor);
+  LastHearTime = T;
+  NewHear = true;
+}
+
+void Sensory::ParseFullstate(const char* text) {
+  const char* cursor = text;
+  int T = 0;
+  if (!ReadCycle(cursor, T, "fullstate")) return;
+  PrevSightTime = LastSightTime;
+  LastSightTime = T;
+  Parse_Fullstate(T, cursor);
+  World::stopwatch.TimeArrival(FullstateReceived, LastSenseTime);
+}
+
+void Sensory::Parse_Sense(int T, const char* text) {
+  const char* cursor = text;
+  get_word(cursor);  // the word view_mode
+  if (!*cursor) {
+    my_error("sense_body without view mode");
+    return;
+  }
+  const char ql = char_at(cursor, 10);
+  if (ql == 'h') ViewQuality = VQ_High;
+  else if (ql == 'l') ViewQuality = VQ_Low;
+  else my_error("Unknown view quality");
+
+  PrevViewWidth = ViewWidth;
+  if (ql) {
+    cursor += 10;         // onto the quality word
+    get_next_word(cursor);  // onto the width word
+  } else {
+    cursor += std::strlen(cursor);
+  }
+  const char wl = char_at(cursor, 1);
+  if (wl == 'i') ViewWidth = VW_Wide;
+  else if (wl == 'o') ViewWidth = VW_Normal;
+  else if (wl == 'a') ViewWidth = VW_Narrow;
+  else my_error("Unknown view quality");
+
+  SenseBodyInfo v;
+  v.stamina = get_float(cursor);
+  v.effort = get_float(cursor);
+  v.speed = get_float(cursor);
+  v.speeddir = get_float(cursor);
+  v.headangle = get_float(cursor);
+  v.kickcount = get_int(cursor);
+  v.dashcount = get_int(cursor);
+  v.turncount = get_int(cursor);
+  v.saycount = get_int(cursor);
+  v.turnneckcount = get_int(cursor);
+  get_int(cursor);  // catch
+  get_int(cursor);  // move
+  get_int(cursor);  // change_view
+
+  if (T != SenseRecordTime || wm::situation.ClockStopped) {
+    PrevSenseRecordTime = SenseRecordTime;
+    SenseRecordTime = T;
+    SenseBuffer = 1 - SenseBuffer;
+    SenseBodyInfo& r = SenseBody[SenseBuffer];
+    r.time = T;
+    r.stamina = v.stamina;
+    r.effort = v.effort;
+    r.speed = v.speed;
+    r.speeddir = v.speeddir;
+    r.headangle = v.headangle;
+    r.viewwidth = ViewWidth;
+    r.viewquality = ViewQuality;
+    r.kickcount = v.kickcount;
+    r.dashcount = v.dashcount;
+    r.turncount = v.turncount;
+    r.saycount = v.saycount;
+    r.turnneckcount = v.turnneckcount;
+  }
+
+  SenseBodyInfo& r = SenseBody[SenseBuffer];
+  r.armmovable = get_int(cursor);
+  r.armexpires = get_int(cursor);
+  const float tx = get_float(cursor);
+  const float ty = get_float(cursor);
+  r.armtarget = TVector<float>(tx, ty);
+  r.armcount = get_int(cursor);
+  // 18 characters on: past "))", a blank, "(focus (target " to the target's first letter.
+  const char fl = char_at(cursor, 18);
+  if (!fl) return;  // the message ends before its focus group
+  cursor += 18;
+  if (fl == 'n') {
+    r.focustarget = -1;
+  } else {
+    const int n = get_int(cursor);
+    r.focustarget = fl == wm::situation.MySide ? n : n + 11;
+  }
+  r.focuscount = get_int(cursor);
+  r.tackleexpires = get_int(cursor);
+  r.tacklecount = get_int(cursor);
+}
+
+const SenseBodyInfo& Sensory::GetSenseBodyInfo(int t) const {
+  return t == SenseRecordTime ? SenseBody[SenseBuffer] : SenseBody[1 - SenseBuffer];
+}
+
+void Sensory::SetMySensedInfo(int T, float stamina, float effort, float speed, float speeddir,
+                              float headangle, int viewwidth, int viewquality, int kick, int dash,
+                              int turn, int say, int turnneck) {
+  if (T != SenseRecordTime || wm::situation.ClockStopped) {
+    PrevSenseRecordTime = SenseRecordTime;
+    SenseRecordTime = T;
+    SenseBuffer = 1 - SenseBuffer;
+  }
+  SenseBodyInfo& r = SenseBody[SenseBuffer];
+  r.time = T;
+  r.stamina = stamina;
+  r.effort = effort;
+  r.speed = speed;
+  r.speeddir = speeddir;
+  r.headangle = headangle;
+  r.viewwidth = viewwidth;
+  r.viewquality = viewquality;
+  r.kickcount = kick;
+  r.dashcount = dash;
+  r.turncount = turn;
+  r.saycount = say;
+  r.turnneckcount = turnneck;
 }
 
 bool Sensory::Parse_initialize_message(const char* text) {
-  if (text == nullptr) return false;
-  char side = '\0';
-  int number = -1;
+  char side = 0;
+  int number = 0;
   char mode[64] = "";
   if (std::strncmp(text, "(init", 5) == 0) {
     if (std::sscanf(text, "(init %c %d %63[^)]", &side, &number, mode) < 2) return false;
@@ -109,33 +290,208 @@ bool Sensory::Parse_initialize_message(const char* text) {
   } else {
     return false;
   }
+  // A reply naming no side or a uniform number outside 1-11 is not a usable reply.
   if ((side != 'l' && side != 'r') || number < 1 || number > 11) return false;
-  MySide = side;
-  TheirSide = side == 'l' ? 'r' : 'l';
+  wm::situation.MySide = side;
   SetMyNumber(number);
+  if (side == 'r') {
+    wm::situation.TheirSide = 'l';
+    MyGoal = Goal_R;
+    TheirGoal = Goal_L;
+  } else {
+    wm::situation.TheirSide = 'r';
+    MyGoal = Goal_L;
+    TheirGoal = Goal_R;
+  }
+  const int me = Agent::MyNumber;
+  const int goalie_role = FieldParam::FP_goalie_number;
+  const int my_role = (me >= 1 && me <= 11) ? wm::rolemap.RoleOfNumber(me) : -1;
+  const int goalie_player =
+      (goalie_role >= 1 && goalie_role <= 11) ? wm::rolemap.NumberOfRole(goalie_role) : -1;
+  if (ClientParam::goalie && my_role != goalie_role)
+    my_error("goalie number inconsistent with me being goalie");
+  if (!ClientParam::goalie && goalie_player == me) my_error("I should be the goalie");
+  if (mode[0] == 'b') {
+    wm::situation.HearMode(PM_Before_Kick_Off);
+    wm::situation.SetKickOffMode(side == 'r' ? KO_Theirs : KO_Mine);
+  } else {
+    wm::situation.HearMode(PM_Play_On);
+  }
   return true;
 }
 
-void Sensory::SetMyNumber(int number) {
-  Agent::MyNumber = number;
-  // Until a formation is read the role map is the identity: role n is played by n.
-  if (ClientParam::Number < 0) ClientParam::Number = number;
-  Log::rec.SetPlayerNumber(number);
-  Log::recmsg.SetPlayerNumber(number);
-  Log::logmat.SetPlayerNumber(number);
+void Sensory::SetMyNumber(int n) {
+  Agent::MyNumber = n;
+  const int role = (n >= 1 && n <= 11) ? wm::rolemap.RoleOfNumber(n) : -1;
+  if (ClientParam::Number < 0) ClientParam::Number = role;
+  if (role != ClientParam::Number && n >= 1 && n <= 11 && ClientParam::Number >= 1 &&
+      ClientParam::Number <= 11)
+    wm::rolemap.Forcefix(n, ClientParam::Number);
+  Log::rec.SetPlayerNumber(n);
+  Log::recmsg.SetPlayerNumber(n);
+  Log::logmat.SetPlayerNumber(n);
+}
+
+void Sensory::SetDesireView(VIEWWIDTH width, VIEWQUALITY quality) {
+  DesireWidth = width;
+  DesireQuality = quality;
+  Log::recmsg.LogAction(0, "desire width%d, quality%d", width, quality);
+}
+
+void Sensory::PredictViewChangeCycle(int width, float elapsed) {
+  const float step = static_cast<float>(ServerParam::simulator_step);
+  if (step <= 0.0f) return;
+  wm::Self.ViewChangeTime =
+      static_cast<int>(LastSenseTime + (SightInterval(width, VQ_High) + elapsed) / step);
+}
+
+void Sensory::change_view(VIEWWIDTH width, VIEWQUALITY quality) {
+  char msg[32];
+  std::snprintf(msg, sizeof msg, "(change_view %s %s)", width_name(width), quality_name(quality));
+  Network::send_message(msg, Network::sock);
+  NoteViewChangeSent(width, quality);
+  if (ClientParam::do_offclient) return;  // the offline replay stops here
+  World::stopwatch.TimeEvent(0);
+  if (wm::situation.ClockStopped) return;
+  const Stopwatch& watch = World::stopwatch;
+  const float elapsed =
+      watch.ScaledMs(watch.GetRawData(SenseReceived, LastSenseTime), watch.GetRawData_Event(0));
+  PredictViewChangeCycle(width, elapsed);
+}
+
+void Sensory::NoteViewChangeSent(int width, int quality) {
+  RequestedWidth = width;
+  RequestedQuality = quality;
+  ViewChangePending = true;
+}
+
+void Sensory::Make_ViewModeDecision() {
+  const float E = World::stopwatch.MsCheckBetween(SenseReceived, SightReceived, LastSenseTime, -1.0f);
+  bool changed = false;
+  if (DesireWidth != VW_Narrow) {
+    if (ViewWidth != DesireWidth) {
+      change_view(DesireWidth, DesireQuality);
+      changed = true;
+    }
+  } else {
+    Log::recmsg.LogAction(16, "elapsed_time %d", static_cast<int>(E));
+    const bool narrow_fits = static_cast<float>(SightInterval(VW_Narrow, VQ_High)) + E - 2.0f >=
+                             static_cast<float>(ServerParam::sense_body_step);
+    if (narrow_fits) {
+      if (ViewWidth != VW_Narrow) {
+        change_view(VW_Narrow, DesireQuality);
+        changed = true;
+      }
+    } else if (ViewWidth == VW_Narrow || ViewWidth == VW_Wide) {
+      change_view(VW_Normal, DesireQuality);
+      changed = true;
+    }
+    Log::recmsg.LogAction(3, "%d narrow %.1f, work%d, chv%d", LastSenseTime.load(), E, narrow_fits ? 1 : 0,
+                          changed ? 1 : 0);
+  }
+  Log::recmsg.LogAction(16, "ChangeView(%d) %d", changed ? 1 : 0, DesireWidth);
+  if (!changed && !wm::situation.ClockStopped) PredictViewChangeCycle(RequestedWidth, E);
 }
 
 void Sensory::Update() {
-  const int now = LastSenseTime.load();
-  wm::SetCurrentCycle(now);
-  Log::rec.SetCycle(now);
-  Log::recmsg.SetCycle(now);
-  Log::logmat.SetCycle(now);
-  NewSight = NewSense = NewHear = SecondSight = ForgetRequest = false;
+  Log::rec.SetCycle(LastSenseTime);
+  Log::recmsg.SetCycle(LastSenseTime);
+  Log::logmat.SetCycle(LastSenseTime);
+  const int now = wm::situation.CurrentTime;
+  if (NewSight && !wm::situation.ClockStopped && LastSightTime < now - 2)
+    my_error("Last sight shouldn't be so out of date");
+  // The command accounting of the previous cycle runs here (commands).
+  if (ForgetRequest) ForgetAll(false);
+  wm::Self.update(now);
+  Update_others(now);
+  Update_dirconf(now, NewSight);
+  // The command effects of this cycle are prepared here (commands).
+  if (wm::situation.ClockStopped) ++wm::situation.StoppedCycles;
+  Reset();
+  wm::situation.LastSightCycle = LastSightTime;
+  wm::situation.UpdateMode();
+  // The look control predicts the next sight here.
+}
+
+void Sensory::Update_others(int now) {
+  wm::ball.Prior_update();
+  wm::ball.update(now);
+  for (auto& p : wm::MyTeam) {
+    p.Prior_update();
+    p.update(now);
+  }
+  for (auto& p : wm::TheirTeam) {
+    p.Prior_update();
+    p.update(now);
+  }
+  // The sights not yet processed: only the last 3 can still be in the records, so a
+  // wild cycle number cannot make this loop long.
+  NumProcessedSights = 0;
+  int first = LastProcessedSight + 1;
+  if (first < LastSightTime - 2) first = LastSightTime - 2;
+  for (int j = first; j <= LastSightTime; ++j) {
+    if (!HasSight(j)) continue;
+    UpdateUnkPlayers(j);
+    // The players seen without number are matched to known players here.
+    LastProcessedSight = j;
+    wm::Self.LastProcessedSight = j;
+    if (NumProcessedSights < 3) ProcessedSights[NumProcessedSights++] = j;
+  }
+  wm::ball.update_end();
+  wm::Self.update_end();
+  for (auto& p : wm::MyTeam) p.update_end();
+  for (auto& p : wm::TheirTeam) p.update_end();
+}
+
+void Sensory::Update_dirconf(int now, bool newsight) {
+  float* conf = wm::FieldInfo.dirdanger.dirconf;
+  const int n = ClientParam::num_divisions;
+  const float division = ClientParam::division;
+  const int dt = now - DirConfTime;
+  const float decay = std::pow(ClientParam::conf_decay, static_cast<float>(dt > 0 ? dt : 0));
+  for (int i = 0; i < n; ++i) conf[i] *= decay;
+  if (newsight) {
+    const float head = wm::Self.Headfacing(LastSightTime);
+    const float half = wm::Self.MyViewAngle(ViewWidth);
+    const float age = now > LastSightTime ? std::pow(ClientParam::conf_decay, static_cast<float>(now - LastSightTime)) : 1.0f;
+    for (int i = 0; i < n; ++i) {
+      const float centre = NormalizeAngle((i + 0.5f) * division - head, -180.0f);
+      if (std::fabs(centre) < 0.8f * half) conf[i] = ClientParam::conf_max * age;
+    }
+  }
+  DirConfTime = now;
+  // The field analysis brings its direction dangers up to date here.
+}
+
+void Sensory::ForgetAll(bool /*scan*/) {
+  for (int n = 1; n <= 11; ++n) {
+    if (n != Agent::MyNumber) wm::MyTeam[n - 1].ForgetKnown();
+    wm::TheirTeam[n - 1].ForgetKnown();
+  }
+  // The unknown-player lists are cleared and, when scanning, a field scan is asked of
+  // the look control here.
 }
 
 void Sensory::Initialize() {
-  LastSightTime.store(-1);
-  SenseRecordTime = -1;
-  LastHearTime = -1;
+  SenseBuffer = 0;
+  LastSightTime = SenseRecordTime = PrevSenseRecordTime = LastHearTime = DirConfTime = -1;
+  PrevClosestMarker = No_Marker;
+  for (int i = 0; i < ClientParam::num_divisions; ++i) wm::FieldInfo.dirdanger.dirconf[i] = 0.0f;
+  DesireWidth = VW_Normal;
+  DesireQuality = VQ_High;
 }
+
+void Sensory::TimeShift() {
+  VisualInfoProcess::TimeShift();
+  SenseBuffer = 1 - SenseBuffer;
+  DirConfTime -= 1;
+  LastSenseTime -= 1;
+  ParseSenseTime -= 1;
+  LastSightTime -= 1;
+  PrevSightTime -= 1;
+  SenseRecordTime -= 1;
+  LastHearTime -= 1;
+  PrevSenseRecordTime -= 1;
+}
+
+void Sensory::Reset() { NewSight = NewSense = NewHear = SecondSight = ForgetRequest = false; }

@@ -1,12 +1,17 @@
-// The front door of perception: every received message is classified here by a few
-// characters at fixed positions and handed to the parser of its kind; the parameter
-// messages go to the parameter readers. It also parses the reply to the init command.
+// The message dispatcher and the per-cycle world update.
+//
+// The receive thread hands every received text to Sensory::Parse with the parse/update
+// mutex held; it classifies the message by a few characters at fixed positions, stamps
+// its arrival, runs the parser of its kind and keeps the last two sense_body records.
+// The control thread calls Sensory::Update once per cycle.
 #ifndef PERCEPTION_SENSORY_H
 #define PERCEPTION_SENSORY_H
 
 #include <atomic>
 
+#include "perception/parsesound.h"
 #include "perception/parsevisual.h"
+#include "runtime/geometry.h"
 #include "runtime/parseparam.h"
 
 enum class SensorMessageKind {
@@ -22,42 +27,96 @@ enum class SensorMessageKind {
   Other = 9
 };
 
-class Sensory : public ParseVisualV8, public ParseParamV8 {
- public:
-  // Classifies and parses one received message (receive thread, under the parse/update
-  // mutex); leaves its kind in MessageKind.
-  void Parse(const char* text);
-  // Parses the reply to the init or reconnect command. Returns false when the text is
-  // not such a reply, or names no side, or a uniform number outside 1-11.
-  bool Parse_initialize_message(const char* text);
-  // Takes the uniform number given by the server.
-  void SetMyNumber(int number);
-  // The per-cycle world update (control thread, under the parse/update mutex).
-  void Update();
-  // Game-start reset, once the side is known.
-  void Initialize();
+// The values of one sense_body message.
+struct SenseBodyInfo {
+  int time = -1;
+  float stamina = 0.0f;
+  float effort = 0.0f;
+  float speed = 0.0f;
+  float speeddir = 0.0f;
+  float headangle = 0.0f;
+  int viewwidth = VW_Normal;
+  int viewquality = VQ_High;
+  int kickcount = 0;
+  int dashcount = 0;
+  int turncount = 0;
+  int saycount = 0;
+  int turnneckcount = 0;
+  int armmovable = 0;
+  int armexpires = 0;
+  TVector<float> armtarget;
+  int armcount = 0;
+  int focustarget = -1;
+  int focuscount = 0;
+  int tackleexpires = 0;
+  int tacklecount = 0;
+};
 
+class Sensory : public ParseVisualV8, public ParseParamV8, public ParseSoundV8 {
+ public:
+  // Cycles beyond this are not real server cycles; a message carrying one is skipped.
+  static const int MAX_CYCLE = 1 << 24;
+
+  Sensory();
+
+  void Parse(const char* text);
   // The kind of a message by its classifying characters.
   static SensorMessageKind Classify(const char* text);
+  bool Parse_initialize_message(const char* text);
+  void SetMyNumber(int n);
+  void Parse_Sense(int T, const char* text);
+  const SenseBodyInfo& GetSenseBodyInfo(int t) const;
+  void SetDesireView(VIEWWIDTH width, VIEWQUALITY quality);
+  void change_view(VIEWWIDTH width, VIEWQUALITY quality);
+  // Notes a view change sent to the server (by change_view, or by anyone sharing the
+  // link): its quality is in force until the next sense_body reports it.
+  void NoteViewChangeSent(int width, int quality);
+  void Make_ViewModeDecision();
+  void Update();
+  void Update_others(int now);
+  void Update_dirconf(int now, bool newsight);
+  void ForgetAll(bool scan);
+  void Initialize();
+  void TimeShift();
+  void Reset();
+  void SetMySensedInfo(int T, float stamina, float effort, float speed, float speeddir,
+                       float headangle, int viewwidth, int viewquality, int kick, int dash,
+                       int turn, int say, int turnneck);
+  bool HasFullState() const { return false; }
 
-  SensorMessageKind MessageKind = SensorMessageKind::Other;
-  // Cycles of the latest messages. The control thread reads the sense_body and see
-  // cycles without the parse/update mutex, so those two are atomic.
+  int SenseBuffer = 0;
+  SenseBodyInfo SenseBody[2];
+  int DirConfTime = -1;
+  VIEWWIDTH DesireWidth = VW_Normal;
+  VIEWQUALITY DesireQuality = VQ_High;
+  // The control thread reads the sense_body and see cycles and the stopped clock
+  // without the parse/update mutex, so those are atomic.
   std::atomic<int> LastSenseTime{-1};
-  std::atomic<int> LastSightTime{-1};
   int ParseSenseTime = -1;
+  std::atomic<int> LastSightTime{-1};
+  std::atomic<bool> ClockStopped{false};
   int PrevSightTime = -1;
   int SenseRecordTime = -1;
+  int PrevSenseRecordTime = -1;
   int LastHearTime = -1;
-  // The latest sense_body repeated the cycle of the one before: the server's clock
-  // stands still.
-  std::atomic<bool> ClockStopped{false};
-  // The own side ('l' or 'r') and the opponents' side, from the init reply.
-  char MySide = '?';
-  char TheirSide = '?';
+  SensorMessageKind MessageKind = SensorMessageKind::Other;
+  bool NewSight = false;
+  bool NewSense = false;
+  bool NewHear = false;
+  bool SecondSight = false;
+  bool ForgetRequest = false;
 
-  bool NewSight = false, NewSense = false, NewHear = false, SecondSight = false,
-       ForgetRequest = false;
+ private:
+  // Reads the cycle after a message's keyword; false (with a console line) when the text
+  // has none or it is outside the range of real cycles.
+  bool ReadCycle(const char*& cursor, int& T, const char* kind);
+  // Predicts the cycle of the first sight under the given width, from the elapsed
+  // milliseconds since this cycle's sense_body.
+  void PredictViewChangeCycle(int width, float elapsed);
+  void ParseSee(const char* text);
+  void ParseSenseBody(const char* text);
+  void ParseHear(const char* text);
+  void ParseFullstate(const char* text);
 };
 
 #endif

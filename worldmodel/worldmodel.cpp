@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "worldmodel/formationset.h"
+
 namespace wm {
 
 std::vector<PlayerType> playertypes(50);
@@ -25,11 +27,115 @@ int TeammatePlayerType(int number) {
   return teammate_types[number - 1];
 }
 
-// The role map is built with the formations; until then every number plays its own
-// role, which is also what the empty text that the options leave gives.
-void InitRolemap(const char* text) { (void)text; }
+// An empty text (what the options leave) keeps the identity map.
+void InitRolemap(const char* text) {
+  int list[11];
+  const int count = TRoleMap::ReadText(text, list, 11);
+  if (count > 0) rolemap.Setmap(list, count);
+}
 
 int CurrentCycle() { return current_cycle.load(std::memory_order_relaxed); }
 void SetCurrentCycle(int cycle) { current_cycle.store(cycle, std::memory_order_relaxed); }
+
+}  // namespace wm
+
+// ---------------------------------------------------------------------------------------
+// The world-model objects and the player lookup
+// ---------------------------------------------------------------------------------------
+
+#include "decision/agent.h"
+#include "runtime/clientparam.h"
+#include "runtime/log.h"
+#include "runtime/serverparam.h"
+
+namespace wm {
+
+// Built in this order before the entry point runs.
+Situation situation;
+Field FieldInfo;
+Pitch PitchInfo;
+Ball ball;
+Player MyTeam[11];
+Player TheirTeam[11];
+MySelf Self;
+Player NULLPLAYER;
+
+Player& GetPlayer(int n) {
+  if (n == Agent::MyNumber && n >= 1 && n <= 11) return Self;
+  if (n >= 1 && n <= 11) return MyTeam[n - 1];
+  if (n >= 12 && n <= 22) return TheirTeam[n - 12];
+  // The unknown-player lists hold no players yet: their slots are empty.
+  return NULLPLAYER;
+}
+
+Player& MyPlayer(int n) {
+  if ((n >= 12 && n <= 22) || (n >= 45 && n <= 66)) return NULLPLAYER;
+  return GetPlayer(n);
+}
+
+Player& TheirPlayer(int n) {
+  if (n >= 1 && n <= 22) return TheirTeam[(n - 1) % 11];
+  if (n >= 45 && n <= 77) return GetPlayer(n);
+  return NULLPLAYER;
+}
+
+Player& GetPlayer(char side, int n) { return side == situation.MySide ? MyPlayer(n) : TheirPlayer(n); }
+
+void InitializeObjs() {
+  bool mirrored = false;
+  if (situation.MySide == 'r') mirrored = true;
+  else if (situation.MySide != 'l') my_error("Which side do i take?");
+  PitchInfo.Initialize(mirrored);
+  FieldParam::ToBeTrickedFormationNow = false;
+  for (int i = 1; i <= 11; ++i) {
+    Player& mate = MyTeam[i - 1];
+    mate.ChangeType(0);
+    mate.set_conf_param(ClientParam::conf_max, ClientParam::conf_decay, ClientParam::min_valid_conf);
+    mate.SetObjType(OBJ_Player);
+    mate.set_side(PS_Mine);
+    mate.set_assign_no(i);
+    const int r = rolemap.RoleOfNumber(i);
+    if (r >= 1 && r <= 11) {
+      mate.SetRole(r, " ");
+      mate.SetOldRole(FieldParam::FP_attackness[r - 1], FieldParam::FP_leftness[r - 1],
+                      FieldParam::FP_aggressiveness[r - 1], FieldParam::FP_creativeness[r - 1]);
+    }
+    Player& opp = TheirTeam[i - 1];
+    opp.ChangeType(0);
+    opp.set_conf_param(ClientParam::conf_max, ClientParam::conf_decay, ClientParam::min_valid_conf);
+    opp.SetObjType(OBJ_Player);
+    opp.set_assign_no(i + 11);
+    opp.set_side(PS_Theirs);
+  }
+  Self.set_assign_no(Agent::MyNumber);
+  Self.set_side(PS_Mine);
+  Self.ChangeType(0);
+  Self.set_conf_param(ClientParam::conf_max, ClientParam::conf_decay, ClientParam::min_valid_conf);
+  Self.SetObjType(OBJ_Player);
+  Self.is_goalie = ClientParam::goalie;
+  const int myrole = ClientParam::Number;
+  if (myrole >= 1 && myrole <= 11) {
+    Self.SetRole(myrole, " ");
+    Self.SetOldRole(FieldParam::FP_attackness[myrole - 1], FieldParam::FP_leftness[myrole - 1],
+                    FieldParam::FP_aggressiveness[myrole - 1], FieldParam::FP_creativeness[myrole - 1]);
+  }
+  ball.set_speed_param(ServerParam::ball_speed_max, ServerParam::ball_decay);
+  ball.set_conf_param(ClientParam::conf_max, ClientParam::conf_decay, ClientParam::min_ball_valid_conf);
+  ball.SetObjType(OBJ_Ball);
+  if (FieldInfo.our_goalie >= 1 && FieldInfo.our_goalie <= 11) MyTeam[FieldInfo.our_goalie - 1].is_goalie = true;
+  if (FieldInfo.their_goalie >= 1 && FieldInfo.their_goalie <= 11)
+    TheirTeam[FieldInfo.their_goalie - 1].is_goalie = true;
+}
+
+void TimeShift() {
+  situation.TimeShift();
+  PitchInfo.TimeShift();
+  ball.TimeShift();
+  Self.TimeShift();
+  for (int i = 0; i < 11; ++i) {
+    MyTeam[i].TimeShift();
+    TheirTeam[i].TimeShift();
+  }
+}
 
 }  // namespace wm

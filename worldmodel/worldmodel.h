@@ -5,9 +5,36 @@
 #include <atomic>
 #include <vector>
 
+#include "worldmodel/field.h"
+#include "worldmodel/formationset.h"
+#include "worldmodel/objects.h"
+#include "worldmodel/pitch.h"
 #include "worldmodel/player.h"
+#include "worldmodel/strategy.h"
 
 namespace wm {
+
+extern Situation situation;
+extern Field FieldInfo;
+extern Pitch PitchInfo;
+extern Ball ball;
+extern Player MyTeam[11];
+extern Player TheirTeam[11];
+extern MySelf Self;
+extern Player NULLPLAYER;
+
+// Player numbers: the own number gives Self; 1-11 teammates, 12-22 opponents; 23-44,
+// 45-66 and 67-77 the slots of the unknown-teammate, unknown-opponent and teamless
+// lists; anything else, or an empty slot, the null player.
+Player& GetPlayer(int n);
+Player& MyPlayer(int n);
+Player& TheirPlayer(int n);
+Player& GetPlayer(char side, int n);
+
+// Game-start setup once the side is known.
+void InitializeObjs();
+// The world model's part of the stopped-clock shift.
+void TimeShift();
 
 // The referee has announced time over; the control thread then plays its last cycles.
 extern std::atomic<bool> isTimeOver;

@@ -1,0 +1,114 @@
+// Formations: the role map (which uniform number plays which role), the formation
+// file's content (role types, home positions, activity records, pass
+// recommendations), the strategic position of a role, and the role letters.
+#ifndef WORLDMODEL_FORMATIONSET_H
+#define WORLDMODEL_FORMATIONSET_H
+
+#include "runtime/geometry.h"
+#include "worldmodel/playertype.h"
+
+// Role letters, tested anywhere in a role name (a role-type name). Role 1 is the
+// goalkeeper by its number, whatever its name says.
+bool IsBackRole(const char* name);        // "D" or "W"
+bool IsMidfielderRole(const char* name);  // "M" or the pair "WG"
+bool IsForwardRole(const char* name);     // "F", or an "S" or "C" before the last character
+bool IsCentralRole(const char* name);     // "C"
+bool IsLeftRole(const char* name);        // "L"
+bool IsRightRole(const char* name);       // "R"
+
+// Which uniform number (1-11) plays which formation role (1-11). The identity at
+// construction.
+class TRoleMap {
+ public:
+  static constexpr int SIZE = 12;  // index 0 unused
+
+  TRoleMap();
+
+  // The number that plays `role`, or -1 for a role outside 1-11 (or a role nobody
+  // plays).
+  int NumberOfRole(int role) const;
+  // The role of `number`, or -1 for a number outside 1-11.
+  int RoleOfNumber(int number) const;
+
+  // Makes `number` play `role`; the number that played it takes number's old role.
+  // Arguments outside 1-11 are refused with a console line.
+  void Forcefix(int number, int role);
+
+  // Entry k of the list is the role of number k + 1; every number after the list takes,
+  // in increasing order, the smallest role still free. Entries beyond the eleventh are
+  // cut, and entries that name a role outside 1-11 or one already given are skipped
+  // (that number then takes a free role), each with a console line.
+  void Setmap(const int* list, int count);
+
+  // Reads the text form of a role map: integers while the text goes on with a digit, or
+  // with '_' and a digit (the '_' separates them). Stores at most `capacity` of them in
+  // list and returns how many the text holds.
+  static int ReadText(const char* text, int* list, int capacity);
+
+ private:
+  int number_of_role_[SIZE];
+  int role_of_number_[SIZE];
+};
+
+// The activity record of a role: six ints, of which the first allows the long dribble
+// and the sixth is the attraction mode, then attackness and defendness.
+struct tActivity {
+  int value[6] = {0, 0, 0, 0, 0, 0};
+  float attackness = 0.0f;
+  float defendness = 0.0f;
+  int AttractionMode() const { return value[5]; }
+};
+
+class tFormation {
+ public:
+  static constexpr int ROLES = 12;  // roles 1-11, index 0 unused
+  static constexpr int NAME_CAPACITY = 256;
+
+  // The formation works through `rolemap` and looks role-type names up in `types`.
+  tFormation(const TRoleMap& rolemap, const tPlayerTypeLibrary& types);
+
+  // Reads the formation file. A file that cannot be opened leaves everything as it was
+  // and prints one console line; a malformed file is refused whole with a console line
+  // naming the line. A role-type name the library does not know leaves that role
+  // without type (console line). Role 1's type is always the built-in "GK". Returns
+  // whether the file was taken.
+  bool SetFormation(const char* path);
+
+  // The strategic position of player n: kind SBP_OFFENSIVE or SBP_DEFENSIVE.
+  TVector<float> GetStrategicPosition(int kind, TVector<float> ball, int n) const;
+
+  // PassRecommend of the roles of players a and b; 0 when a number or role is outside
+  // the table.
+  int GetPassRecommend(int a, int b) const;
+
+  // The activity record of player n's role; an all-zero record for a number outside
+  // 1-11 or the goalkeeper's role.
+  const tActivity& GetActivity(int n) const;
+
+  // The role type of player n's role, or nullptr when n or its role is outside 1-11 or
+  // the role has no type.
+  const tPlayerType* GetPlayerType(int n) const;
+
+  char FormationName[NAME_CAPACITY] = "";
+  float HeaderValue1 = 0.0f;  // the three header values that nothing reads
+  float HeaderValue2 = 0.0f;
+  int HeaderValue3 = 0;
+  int AttractionOption = 0;
+  int InterceptOption = 0;
+  int PassOption = 0;
+  const tPlayerType* RoleType[ROLES] = {};
+  TVector<float> HomePos[ROLES];
+  tActivity Activity[ROLES];
+  int PassRecommend[ROLES][ROLES] = {};
+
+ private:
+  const TRoleMap& rolemap_;
+  const tPlayerTypeLibrary& types_;
+};
+
+namespace wm {
+extern TRoleMap rolemap;         // which number plays which role
+extern tFormation formationset;  // the formation file's content, through the role map
+}
+
+#endif
