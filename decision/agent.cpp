@@ -7,6 +7,7 @@
 #include "perception/perceptron.h"
 #include "runtime/clientparam.h"
 #include "runtime/log.h"
+#include "tactic/tactic.h"
 #include "worldmodel/worldmodel.h"
 
 int Agent::MyNumber = 0;
@@ -16,13 +17,17 @@ bool Agent::Initialize() {
   InitedOpp = false;
   wm::InitializeObjs();
   Perceptron::sensory.Initialize();
-  return true;
+  // Last: the tactics. A missing tactic file is reported and the match is played without.
+  return wm::tacticmanager.Init();
 }
 
 int Agent::behave() {
   const int now = wm::CurrentCycle();
   if (ClientParam::do_offclient && now < ClientParam::off_client_start_cycle - 200) return 0;
   if (now == 3) InitOpp();
+  // Field players publish their current tactic action before anything decides; the
+  // goalkeeper plays without tactics.
+  if (!ClientParam::goalie) wm::tacticmanager.Run();
   return 1;
 }
 
