@@ -25,9 +25,13 @@ int Agent::behave() {
   const int now = wm::CurrentCycle();
   if (ClientParam::do_offclient && now < ClientParam::off_client_start_cycle - 200) return 0;
   if (now == 3) InitOpp();
+  Perceptron::auditorysystem.ResetBuffer();
+  wm::FieldInfo.SetArounds();
   // Field players publish their current tactic action before anything decides; the
   // goalkeeper plays without tactics.
   if (!ClientParam::goalie) wm::tacticmanager.Run();
+  // The team's message and the attention close the decision.
+  Perceptron::auditorysystem.CommunicationV8();
   return 1;
 }
 

@@ -115,6 +115,17 @@ int ClientParam::clang_max_version = 8;
 int ClientParam::num_divisions = 48;
 float ClientParam::division = 360.0f / 48;
 
+std::vector<ClientParam::RecommendedPoint> ClientParam::AG_RecommendedPoint;
+TVector<float> ClientParam::RightMovepoint1(-38.5f, 18.5f), ClientParam::LeftMovepoint1(-38.5f, -18.5f),
+    ClientParam::RightPositionpoint1(-29, 17), ClientParam::LeftPositionpoint1(-29, -17),
+    ClientParam::RightReceivepoint1(-29, 25), ClientParam::LeftReceivepoint1(-29, -25);
+TVector<float> ClientParam::RightMovepoint2(-44.5f, 18.5f), ClientParam::LeftMovepoint2(-44.5f, -18.5f),
+    ClientParam::RightPositionpoint2(-35, 17), ClientParam::LeftPositionpoint2(-35, -17),
+    ClientParam::RightReceivepoint2(-35, 25), ClientParam::LeftReceivepoint2(-35, -25);
+TVector<float> ClientParam::RightMovepoint3(-40.5f, 18.5f), ClientParam::LeftMovepoint3(-40.5f, -18.5f),
+    ClientParam::RightPositionpoint3(-31, 17), ClientParam::LeftPositionpoint3(-31, -17),
+    ClientParam::RightReceivepoint3(-31, 25), ClientParam::LeftReceivepoint3(-31, -25);
+
 float FieldParam::FP_attackness[11] = {};
 float FieldParam::FP_leftness[11] = {};
 float FieldParam::FP_aggressiveness[11] = {};

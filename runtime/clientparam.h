@@ -4,7 +4,9 @@
 #define RUNTIME_CLIENTPARAM_H
 
 #include <ctime>
+#include <vector>
 
+#include "runtime/geometry.h"
 #include "runtime/paramreaderutil.h"
 
 // The whole configuration step: the option files named by "-file", then the other
@@ -83,8 +85,24 @@ class ClientParam {
   static float turnball_radius_threshold;
   static float safecatch_width;
 
-  // Coach information for the set plays.
+  // Coach information for the set plays: the points the own coach recommends, each
+  // with how many times it was announced, and whether it announced any.
+  struct RecommendedPoint {
+    TVector<float> pos;
+    int happen_times = 0;
+  };
+  static std::vector<RecommendedPoint> AG_RecommendedPoint;
   static bool AG_IKnowTheirGoalieKick;
+
+  // Set-play points near the own goal (metres, own goal at negative x): where a
+  // player moves, takes position and receives at the own restarts, on the right and
+  // the left, in three variants.
+  static TVector<float> RightMovepoint1, LeftMovepoint1, RightPositionpoint1, LeftPositionpoint1,
+      RightReceivepoint1, LeftReceivepoint1;
+  static TVector<float> RightMovepoint2, LeftMovepoint2, RightPositionpoint2, LeftPositionpoint2,
+      RightReceivepoint2, LeftReceivepoint2;
+  static TVector<float> RightMovepoint3, LeftMovepoint3, RightPositionpoint3, LeftPositionpoint3,
+      RightReceivepoint3, LeftReceivepoint3;
 
   // Compiled tuning constants.
   static float Audio_player_fardist;
