@@ -9,6 +9,7 @@
 #include "runtime/log.h"
 #include "skills/goingthroughspeed.h"
 #include "skills/skill.h"
+#include "tactic/tactic.h"
 #include "worldmodel/worldmodel.h"
 
 int Agent::MyNumber = 0;
@@ -39,9 +40,9 @@ bool Agent::Initialize() {
   Skill::kick.Planner(1).Initvpos(ClientParam::KickOA_weightfile_B);
   Skill::kick.Planner(2).Initvpos(ClientParam::KickOA_weightfile_C);
   Skill::kick.Planner(3).Initvpos(ClientParam::KickOA_weightfile_D);
-  // Not built yet, in their places: the standing schemes (InitializeScheme) and last
-  // the tactic manager, whose result is returned.
-  return true;
+  // Not built yet, in its place: the standing schemes (InitializeScheme).
+  // Last: the tactics. A missing tactic file is reported and the match is played without.
+  return wm::tacticmanager.Init();
 }
 
 int Agent::behave() {
@@ -64,7 +65,9 @@ int Agent::behave() {
       default: break;
     }
   } else {
-    // Not built yet, in its place: the tactic interpreter, in every game state.
+    // Field players publish their current tactic action before anything decides; the
+    // goalkeeper plays without tactics.
+    wm::tacticmanager.Run();
     switch (state) {
       case GS_Before_Kick_Off: setplay.going(); break;
       // Not built yet, in their places: play on (own role 1-11, not held by its own
