@@ -36,8 +36,9 @@ bool Agent::Initialize() {
 
 int Agent::behave() {
   mediator.ResetBuffer();
-  // Not built yet, in their places: the field analysis (SetArounds), the situation
-  // analysis (JudgeSituation) and the reset of the say decision's buffer.
+  wm::FieldInfo.SetArounds();
+  // Not built yet, in its place: the situation analysis (JudgeSituation).
+  Perceptron::auditorysystem.ResetBuffer();
   const int now = wm::CurrentCycle();
   if (ClientParam::do_offclient && now < ClientParam::off_client_start_cycle - 200) return 0;
   if (now == 3) InitOpp();
@@ -65,9 +66,10 @@ int Agent::behave() {
   }
 
   // The end of every cycle not skipped: the look decision (not built yet), the
-  // arbitration that sends the body command and the neck turn, the say decision and
-  // the defensive-line memory (not built yet).
+  // arbitration that sends the body command and the neck turn, the say decision (the
+  // team's message and the attention) and the defensive-line memory (not built yet).
   mediator.mediation();
+  Perceptron::auditorysystem.CommunicationV8();
   return 1;
 }
 
