@@ -105,10 +105,10 @@ TEST_F(AgentTest, KickOffPlacementMovesOnTheNinthCycleThenEveryEighth) {
   EXPECT_EQ(moves, "9 17 ");
   const TVector<float> spot = Agent::setplay.PositionOf(7);
   EXPECT_LT(spot.x, 0.0f);
-  // Standing on the spot, nothing more is sent.
+  // Standing on the spot, no more moves are sent (the team's messages go on).
   wm::Self.pos = spot;
   for (int k = 0; k < 10; ++k) Agent::behave();
-  EXPECT_TRUE(sink.TakeAll().empty());
+  for (const std::string& d : sink.TakeAll()) EXPECT_NE(d.rfind("(move", 0), 0u) << d;
 }
 
 TEST_F(AgentTest, EveryCycleEndsInTheArbitration) {
@@ -120,6 +120,7 @@ TEST_F(AgentTest, EveryCycleEndsInTheArbitration) {
     wm::SetCurrentCycle(++t);
     Skill::action.PreProcess();
     Agent::behave();  // resets the queues first, so propose through a scheme-free path:
+    sink.TakeAll();   // (the team's message that closed the cycle)
     Command c;
     c.dash(30);
     Agent::mediator.enroll(c, Action_other, 1.0f);
