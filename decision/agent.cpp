@@ -7,6 +7,7 @@
 #include "perception/perceptron.h"
 #include "runtime/clientparam.h"
 #include "runtime/log.h"
+#include "skills/skill.h"
 #include "worldmodel/worldmodel.h"
 
 int Agent::MyNumber = 0;
@@ -29,8 +30,14 @@ bool Agent::Initialize() {
   // Not built yet, in their places: the five networks of the interception and the
   // defensive assignment (cb_weight_file, mark_weight_file, block_weight_file,
   // df_formation_priority_file, df_press_priority_file; a missing file is skipped in
-  // silence), the four kick-planner tables (kick_oa_weightfile_a to _d), the standing
-  // schemes (InitializeScheme) and last the tactic manager, whose result is returned.
+  // silence).
+  // The four kick-planner tables (kick_oa_weightfile_a to _d).
+  Skill::kick.Planner(0).Initvpos(ClientParam::KickOA_weightfile_A);
+  Skill::kick.Planner(1).Initvpos(ClientParam::KickOA_weightfile_B);
+  Skill::kick.Planner(2).Initvpos(ClientParam::KickOA_weightfile_C);
+  Skill::kick.Planner(3).Initvpos(ClientParam::KickOA_weightfile_D);
+  // Not built yet, in their places: the standing schemes (InitializeScheme) and last
+  // the tactic manager, whose result is returned.
   return true;
 }
 

@@ -1,5 +1,9 @@
 #include "skills/skill.h"
 
 Actions Skill::action;
+Kick Skill::kick;
 
-void Skill::TimeShift() { action.TimeShift(); }
+void Skill::TimeShift() {
+  action.TimeShift();
+  kick.TimeShift();
+}
