@@ -18,6 +18,8 @@ namespace {
 constexpr double kSpotRadius = 0.7;
 // The goalkeeper's running speed in the goalkeeper forms.
 constexpr double kGoalieSpeed = 0.95;
+// Beyond the cycles that count as reachable (1000).
+constexpr double kNeverCycles = 2000.0;
 
 double Decay() { return ServerParam::ball_decay; }
 
@@ -248,6 +250,13 @@ int GT_speed_utils::calc_interception_solution(const TVector<float>& p, float v,
         flags |= 2 | 4;
       }
     } else {
+      // Newton can stall where the ball still outruns the player (a slow player, a
+      // fast ball); then the recapture is the first moment f2 rises to 0, or, with
+      // none within the cycles that count, a moment beyond them (unreachable).
+      if (!converged) {
+        const double from = std::max(tmin, 0.0);
+        t = FirstFall([&](double tt) { return -f2(tt); }, from, kNeverCycles);
+      }
       roots[2] = root(t);
       flags |= 4;
       const double t2 = t;

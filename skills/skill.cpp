@@ -2,6 +2,7 @@
 
 Actions Skill::action;
 Kick Skill::kick;
+Interception Skill::interception;
 
 void Skill::TimeShift() {
   action.TimeShift();

@@ -4,6 +4,7 @@
 
 #include "skills/command.h"
 #include "skills/kick.h"
+#include "skills/interception.h"
 
 class Skill {
  public:
@@ -11,6 +12,7 @@ class Skill {
 
   static Actions action;  // the command sender
   static Kick kick;       // kicking and the kick planners
+  static Interception interception;  // the interception table, plan and decision
 
   // The server's clock stands still: the command histories step one cycle back.
   static void TimeShift();

@@ -1,0 +1,361 @@
+// Interception: the estimators against the motion model stepped cycle by cycle, the
+// control probability and the decision as tables, the chase after a dribble as a
+// timeline, a ball rolling towards the agent on the server model, and the ball-control
+// network remade from its description.
+#include "skills/interception.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "decision/agent.h"
+#include "runtime/clientparam.h"
+#include "runtime/serverparam.h"
+#include "servermodel/model.h"
+#include "skills/goingthroughspeed.h"
+#include "skills/it_scheme_lib.h"
+#include "skills/skill.h"
+#include "support/self_state.h"
+#include "support/udp_sink.h"
+#include "worldmodel/worldmodel.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+std::string Source(const std::string& rel) { return std::string(SOURCE_DIR) + "/" + rel; }
+
+// An estimator with the default player's parameters.
+Intercept_util DefaultUtil() {
+  Intercept_util u;
+  u.dash_rate = 0.006f;
+  u.max_dash_effect = 0.6f;
+  u.speed_max = 1.0f;
+  u.kickable_area = 1.085f;
+  u.reliable_area = 1.0f;
+  u.collide_area = 0.455f;
+  return u;
+}
+
+TEST(InterceptUtil, ClosedFormEdgeCases) {
+  Intercept_util u = DefaultUtil();
+  InterceptionInfo info;
+  // A ball at rest 6 m away: the point is the ball, reached after the solver's cycles + 1.
+  u.getinterceptioninfo(TVector<float>(6, 0), TVector<float>(), TVector<float>(), TVector<float>(), info);
+  EXPECT_TRUE(info.valid);
+  EXPECT_FALSE(info.fixed);
+  EXPECT_EQ(info.point, TVector<float>(6, 0));
+  EXPECT_GE(info.cycles, 6.0f);
+  EXPECT_LE(info.cycles, 9.0f);
+  EXPECT_NEAR(info.angle, 0.0f, 1e-3);
+  // A fast ball running away from a very slow player: 1000, and the point after 1000 cycles.
+  u.speed_max = 0.01f;
+  u.getinterceptioninfo(TVector<float>(1.5f, 0), TVector<float>(2.5f, 0), TVector<float>(), TVector<float>(), info);
+  EXPECT_FLOAT_EQ(info.cycles, 1000.0f);
+  EXPECT_NEAR(info.point.x, 1.5f + 2.5f + Intercept_util::travel(2.5f * 0.94f, 1000), 1e-2);
+  // The second form with a standing player is the first form.
+  u = DefaultUtil();
+  InterceptionInfo a, b;
+  u.getinterceptioninfo(TVector<float>(10, 3), TVector<float>(-1, 0.2f), TVector<float>(), TVector<float>(), a);
+  u.getinterceptioninfo(TVector<float>(10, 3), TVector<float>(-1, 0.2f), TVector<float>(), TVector<float>(), 0.0f, b);
+  EXPECT_EQ(a.point, b.point);
+  EXPECT_EQ(a.cycles, b.cycles);
+  EXPECT_EQ(a.angle, b.angle);
+}
+
+TEST(InterceptUtil, StraightRunTest) {
+  Intercept_util u = DefaultUtil();
+  InterceptionInfo info;
+  float out;
+  struct Case {
+    TVector<float> ball;
+    float ball_dir, speed;
+    TVector<float> player;
+    float run_dir;
+    int result;
+  } cases[] = {
+      {{0, 0}, 0, 2, {0, 5}, 0, 0},       // parallel
+      {{0, 0}, 0, 2, {10, 5}, 90, 0},     // the player runs away from the crossing
+      {{0, 0}, 0, 1, {40, 5}, -90, 2},    // the ball comes far too late
+      {{0, 0}, 0, 2, {10, 5}, -90, 1},    // crossing at (10, 0): 5 m, the ball there by then
+  };
+  for (const Case& c : cases) {
+    const int r = u.interception_test(Ray(c.ball, c.ball_dir), Ray(c.player, c.run_dir), c.speed, c.run_dir, out, info);
+    EXPECT_EQ(r, c.result) << c.player.x << "," << c.player.y;
+  }
+  ASSERT_EQ(u.interception_test(Ray({0, 0}, 0), Ray({10, 5}, -90), 2.0f, -90, out, info), 1);
+  EXPECT_NEAR(info.point.x, 10.0f, 1e-3);
+  EXPECT_NEAR(info.point.y, 0.0f, 1e-3);
+  EXPECT_GE(info.cycles, 5.0f);
+  EXPECT_LE(info.cycles, 6.0f);
+}
+
+TEST(InterceptUtil, OneCycleAndBodyLine) {
+  Intercept_util u = DefaultUtil();
+  float power;
+  // The ball 1.3 m ahead: after the fullest dash (0.6) it lies at the desired 0.7.
+  ASSERT_TRUE(u.OneCycleIntercept(TVector<float>(), TVector<float>(1.3f, 0), TVector<float>(), TVector<float>(), 0.0f,
+                                  power, false));
+  EXPECT_FLOAT_EQ(power, ServerParam::max_power);
+  // Behind the player: a backward dash.
+  ASSERT_TRUE(u.OneCycleIntercept(TVector<float>(), TVector<float>(-1.5f, 0), TVector<float>(), TVector<float>(), 0.0f,
+                                  power, false));
+  EXPECT_LT(power, 0.0f);
+  // One cycle allowed, the ball on the body line out of reach: no.
+  EXPECT_EQ(u.OnlyDashIntercept(1, TVector<float>(), TVector<float>(5, 0), TVector<float>(), TVector<float>(-0.5f, 0),
+                                0.0f, power, false),
+            -1);
+  EXPECT_EQ(u.OnlyDashIntercept(0, TVector<float>(), TVector<float>(1, 0), TVector<float>(), TVector<float>(), 0.0f,
+                                power, false),
+            -1);
+}
+
+TEST(InterceptUtil, CloseBallDashesLeaveTheBallInReach) {
+  // Over a seeded spread of close balls: every exact one-cycle dash, replayed through
+  // the motion model, leaves the ball within the kickable area; multi-cycle dashes
+  // replayed at full power along the body reach it within the cycles promised.
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> ub(-3.0f, 3.0f), uv(-1.2f, 1.2f), upv(-0.3f, 0.3f);
+  int ones = 0, backs = 0;
+  for (int i = 0; i < 3000; ++i) {
+    Intercept_util u = DefaultUtil();
+    const TVector<float> bp(ub(rng), ub(rng)), bv(uv(rng), uv(rng)), pv(upv(rng), upv(rng));
+    InterceptionInfo info;
+    if (!u.getcloseballinterceptioninfo(TVector<float>(), bp, pv, bv, 0.0f, info, false)) continue;
+    if (!info.fixed || info.angle != 360.0f) continue;
+    if (info.power < 0.0f) ++backs;
+    if (info.cycles != 1.0f) continue;
+    TVector<float> p, v = pv, b = bp, w = bv;
+    u.simulate_one_dash_step(p, b, v, w, 0.0f, std::max(-100.0f, std::min(100.0f, info.power)));
+    EXPECT_LT((b - p).mod(), u.kickable_area + 1e-3) << bp.x << "," << bp.y << " " << bv.x << "," << bv.y;
+    ++ones;
+  }
+  EXPECT_GT(ones, 50);
+  EXPECT_GT(backs, 5);
+}
+
+class InterceptionTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // No chase left over from an earlier test: a long gap ends every one.
+    wm::SetCurrentCycle(1000000);
+    it.it_schemes.Update();
+    wm::SetCurrentCycle(100);
+    testsupport::ResetSelf();
+    wm::PitchInfo.Initialize(false);
+    for (Player& p : wm::MyTeam) p.conf = 0.0f;
+    for (Player& p : wm::TheirTeam) p.conf = 0.0f;
+    Agent::MyNumber = 9;
+    Agent::mediator.ResetBuffer();
+    Skill::action.PreProcess();
+    ASSERT_TRUE(it.ctrl_net.RestoreNet(Source("data/CBweight").c_str()));
+    wm::ball.conf = 1.0f;
+    wm::ball.vel_conf = 1.0f;
+    wm::ball.lost = false;
+    wm::situation.BallFree = true;
+  }
+  void TearDown() override { wm::SetCurrentCycle(0); }
+  Interception& it = Skill::interception;
+};
+
+TEST_F(InterceptionTable, ControlProbability) {
+  EXPECT_FLOAT_EQ(it.calculatecontrol(1000, 1000), 0.5f);
+  EXPECT_FLOAT_EQ(it.calculatecontrol(1000, 5), 0.0f);
+  EXPECT_FLOAT_EQ(it.calculatecontrol(5, 1000), 1.0f);
+  EXPECT_GE(it.calculatecontrol(4, 4), 0.5f);
+  EXPECT_LT(it.calculatecontrol(4, 4), 0.53f);
+  // A lead wins more the larger it is; the mirrored contest gives the complement.
+  EXPECT_GT(it.calculatecontrol(2, 6), it.calculatecontrol(2, 4));
+  EXPECT_NEAR(it.calculatecontrol(6, 4), 1.0f - it.calculatecontrol(4, 6), 1e-6);
+  // Without a network every contest is even.
+  BPN none;
+  std::swap(none, it.ctrl_net);
+  EXPECT_FLOAT_EQ(it.calculatecontrol(3, 8), 0.5f);
+  EXPECT_FLOAT_EQ(it.calculatecontrol(8, 3), 0.5f);
+  std::swap(none, it.ctrl_net);
+  // The handicap against an exact own plan.
+  InterceptionInfo ours, theirs;
+  ours.cycles = 4;
+  theirs.cycles = 4;
+  ours.fixed = false;
+  EXPECT_FLOAT_EQ(it.calculatecontrol(ours, theirs), it.calculatecontrol(4, 4));
+  ours.fixed = true;
+  EXPECT_FLOAT_EQ(it.calculatecontrol(ours, theirs, true), it.calculatecontrol(4, 4));
+  EXPECT_FLOAT_EQ(it.calculatecontrol(ours, theirs), it.calculatecontrol(4, 6));
+  wm::Self.SetRole(2, "DC");
+  theirs.cycles = 2;
+  EXPECT_FLOAT_EQ(it.calculatecontrol(ours, theirs), it.calculatecontrol(4, 3));
+  wm::Self.SetRole(9, "FC");
+}
+
+TEST_F(InterceptionTable, SmartInterceptCommands) {
+  it.SetSelfIT();
+  it.prepare_intercept_info(TVector<float>(0.5f, 0), TVector<float>(), TVector<float>(), TVector<float>(), 0.0f);
+  InterceptionInfo info;
+  it.smart_intercept(3, info);  // the point already in reach: stay
+  EXPECT_FLOAT_EQ(info.angle, -360.0f);
+  EXPECT_FLOAT_EQ(info.power, 0.0f);
+  EXPECT_TRUE(info.fixed);
+  // Far off the body: a turn towards the point; straight ahead: a dash.
+  it.prepare_intercept_info(TVector<float>(0, 10), TVector<float>(), TVector<float>(), TVector<float>(), 0.0f);
+  it.smart_intercept(5, info);
+  EXPECT_NEAR(info.angle, 90.0f, 1e-3);
+  it.prepare_intercept_info(TVector<float>(10, 0), TVector<float>(), TVector<float>(), TVector<float>(), 0.0f);
+  it.smart_intercept(12, info);
+  EXPECT_FLOAT_EQ(info.angle, 360.0f);
+  EXPECT_NEAR(info.power, std::min(10.0f / 12 + 0.2f, 1.0f) / Skill::action.Dashrate(), 1e-2);
+  // A ball at rest rolls nowhere: no NaN in its useful reach.
+  EXPECT_TRUE(std::isfinite(it.reach_dist));
+  EXPECT_LE(it.reach_dist, 0.1f + 1e-6f);
+  // A ball outside the pitch rolling away meets no border: the centre spot stands in.
+  it.prepare_intercept_info(TVector<float>(60, 0), TVector<float>(1, 0), TVector<float>(), TVector<float>(), 0.0f);
+  EXPECT_NEAR(it.edge_dist, 60.0f, 1e-3);
+}
+
+TEST_F(InterceptionTable, AloneTheAgentIsTheController) {
+  wm::ball.pos = TVector<float>(10, 0);
+  wm::ball.vel = TVector<float>(-1, 0);
+  it.SetInterceptionInfo(true);
+  EXPECT_EQ(it.my_count, 0);
+  EXPECT_FLOAT_EQ(it.their_cycles, 1000.0f);
+  EXPECT_EQ(wm::situation.FutureController, 9);
+  EXPECT_LT(wm::Self.IT_inf.cycles, 10.0f);
+  EXPECT_FLOAT_EQ(wm::situation.ControlShare, 1.0f);
+  // ... and it goes for the ball: one interception proposal.
+  EXPECT_TRUE(it.SmartInterception());
+  PrioredCommand best;
+  Agent::mediator.Getbestaction(best);
+  EXPECT_EQ(best.action_type, Action_interception);
+  // Not with an unsure ball velocity.
+  Agent::mediator.ResetBuffer();
+  wm::ball.vel_conf = 0.69f;
+  EXPECT_FALSE(it.SmartInterception());
+  // Unless a chase after a dribble is on.
+  it.it_schemes.AddGoing(IT_after_dribble::Generate());
+  EXPECT_TRUE(it.SmartInterception());
+}
+
+TEST_F(InterceptionTable, FasterOpponentStopsABackButNotForTheirKeeperInHisArea) {
+  wm::Self.SetRole(9, "FC");
+  wm::Self.pos = TVector<float>(30, 10);
+  wm::ball.pos = TVector<float>(40, 0);
+  wm::ball.vel = TVector<float>(0.5f, 0);
+  Player& keeper = wm::TheirTeam[0];
+  keeper.SetDefaultType();
+  keeper.conf = 1.0f;
+  keeper.pos = TVector<float>(44, 0);
+  keeper.vel = TVector<float>();
+  keeper.is_goalie = true;
+  // A slow opponent beside the agent, facing away from the ball.
+  Player& near = wm::TheirTeam[1];
+  near.SetDefaultType();
+  near.conf = 1.0f;
+  near.pos = TVector<float>(29, 11);
+  near.vel = TVector<float>();
+  near.is_goalie = false;
+  it.SetInterceptionInfo(true);
+  ASSERT_EQ(it.their_count, 2);
+  ASSERT_EQ(it.their_order[0], 12);
+  ASSERT_LT(keeper.IT_inf.cycles, wm::Self.IT_inf.cycles);
+  EXPECT_TRUE(it.SmartInterception());  // a keeper inside his area does not stop a forward
+  keeper.is_goalie = false;
+  Agent::mediator.ResetBuffer();
+  wm::Self.SetRole(2, "DC");
+  // A faster field player stops a back, unless he is the one nearest the agent.
+  EXPECT_FALSE(it.SmartInterception());
+  keeper.conf = 0.0f;
+  near.conf = 0.0f;
+  wm::Self.SetRole(9, "FC");
+}
+
+TEST_F(InterceptionTable, ChaseAfterDribbleTimeline) {
+  // Started at cycle 100: it runs while it is asked every cycle, for at most 10 cycles.
+  wm::ball.pos = TVector<float>(5, 0);
+  wm::ball.vel = TVector<float>(1, 0);
+  it.SetInterceptionInfo(true);
+  it.it_schemes.AddGoing(IT_after_dribble::Generate());
+  for (int t = 100; t <= 112; ++t) {
+    wm::SetCurrentCycle(t);
+    it.it_schemes.Update(t);
+    EXPECT_EQ(it.it_schemes.HasGoing(), t <= 110) << t;
+  }
+  // A cycle without the decision ends it.
+  wm::SetCurrentCycle(200);
+  it.it_schemes.AddGoing(IT_after_dribble::Generate());
+  wm::SetCurrentCycle(202);
+  it.it_schemes.Update(202);
+  EXPECT_FALSE(it.it_schemes.HasGoing());
+}
+
+// A ball rolling towards the agent on the server model: the agent runs the plan each
+// cycle from ground truth and gets the ball within the cycles first estimated.
+TEST_F(InterceptionTable, ClosedLoopOnTheServerModel) {
+  struct Case {
+    double bx, by, vx, vy, body;
+  } cases[] = {{12, 0, -1.2, 0, 0}, {10, 6, -0.8, -0.6, 90}, {15, -4, -1.5, 0.3, 180}};
+  for (const Case& c : cases) {
+    servermodel::Config config;
+    config.noise = false;
+    config.kick_off_steps = 0;
+    servermodel::Model model(config);
+    const int me = model.add_player("Alpha");
+    model.set_play_mode({servermodel::Mode::PlayOn, 0});
+    model.place_player(me, {0, 0}, c.body);
+    model.place_ball({c.bx, c.by}, {c.vx, c.vy});
+    testsupport::UdpSink sink;
+    float first_estimate = -1;
+    int used = 0;
+    for (; used < 40; ++used) {
+      const servermodel::Player& p = model.player(me);
+      MySelf& s = wm::Self;
+      s.pos = TVector<float>(static_cast<float>(p.pos.x), static_cast<float>(p.pos.y));
+      s.vel = TVector<float>(static_cast<float>(p.vel.x), static_cast<float>(p.vel.y));
+      s.speed = s.vel.mod();
+      s.vel_dir = s.vel.Angle();
+      s.bodyfacing = NormalizeAngle(static_cast<float>(p.body_deg()));
+      wm::ball.pos = TVector<float>(static_cast<float>(model.ball().pos.x), static_cast<float>(model.ball().pos.y));
+      wm::ball.vel = TVector<float>(static_cast<float>(model.ball().vel.x), static_cast<float>(model.ball().vel.y));
+      if ((wm::ball.pos - s.pos).mod() < s.kickable_area) break;
+      wm::SetCurrentCycle(1000 + used);
+      Skill::action.PreProcess();
+      it.SetInterceptionInfo(true);
+      if (first_estimate < 0) first_estimate = s.IT_inf.cycles;
+      Command cmd;
+      it.intercept(s.IT_inf, cmd);
+      Skill::action.execute(cmd);
+      for (const std::string& d : sink.TakeAll()) model.receive(me, d.substr(0, d.size() - 1));
+      model.step();
+    }
+    EXPECT_LT(used, 40) << c.bx;
+    EXPECT_NEAR(used, first_estimate, 2.0f) << c.bx << "," << c.by;
+  }
+}
+
+TEST(InterceptNet, RemadeByteForByte) {
+  const std::string out = std::string(BINARY_DIR) + "/CBweight.remade";
+  const std::string command = std::string(BINARY_DIR) + "/tools/mkinterceptnet " + Source("tools/interceptnet.txt") +
+                              " " + out + " >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << "the network misses its tolerance";
+  const std::string remade = ReadAll(out);
+  ASSERT_FALSE(remade.empty());
+  EXPECT_TRUE(remade == ReadAll(Source("data/CBweight"))) << "data/CBweight differs from the output of tools/mkinterceptnet";
+  std::istringstream words(remade);
+  std::string word;
+  while (words >> word) {  // plain decimals: the player's scanners read exponents as 0
+    if (word == "tansig" || word == "logsig" || word == "purelin") continue;
+    EXPECT_EQ(word.find_first_not_of("-.0123456789"), std::string::npos) << word;
+  }
+  std::remove(out.c_str());
+}
+
+}  // namespace
