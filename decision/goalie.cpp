@@ -232,15 +232,13 @@ float Goalie::ballrollingtime(float speed, float distance) {
   return std::log(1.0f - distance * (1.0f - decay) / speed) / std::log(decay);
 }
 
-float Goalie::TheirFirstCycles() const {
-  // Not built yet, in its place: the cycles of Interception::TheirPlayer_CtrlOfBall(0).
-  return kNever;
-}
+float Goalie::TheirFirstCycles() const { return Skill::interception.TheirPlayer_CtrlOfBall(0).IT_inf.cycles; }
 
 float Goalie::OurFirstCycles() const {
-  // Not built yet, in its place: the cycles of Interception::MyPlayer_CtrlOfBall(0), or
-  // of the second teammate when the first is a goalkeeper.
-  return kNever;
+  Interception& table = Skill::interception;
+  const Player& first = table.MyPlayer_CtrlOfBall(0);
+  if (!first.is_goalie) return first.IT_inf.cycles;
+  return wm::FieldInfo.num_teammates >= 2 ? table.MyPlayer_CtrlOfBall(1).IT_inf.cycles : kNever;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -411,9 +409,11 @@ bool Goalie::GetInterceptionInfo(const TVector<float>& ball_pos, const TVector<f
     vi *= ServerParam::ball_decay;
   } while (pitch.IsWithin(bi) && i < horizon);
 
-  // Not built yet, in its place: with the table still empty, the agent's own general
-  // interception estimate (Player::IT_inf) as a plan of spare -1 when it is reachable
-  // later than cycle i and on the pitch.
+  // Nothing found: the agent's general interception estimate, when it lies beyond the
+  // cycles looked at and on the pitch.
+  const InterceptionInfo& general = wm::Self.IT_inf;
+  if (it_count == 0 && i < general.cycles && general.cycles < kNever && pitch.IsWithin(general.point))
+    AddPITinfo(Plan(general.power, general.point, -1.0f, general.cycles, general.angle));
   return it_count > 0;
 }
 
@@ -483,8 +483,10 @@ bool Goalie::GoalieIntercept() {
   }
   while (it_count > 0 && (last().cycles > ours + 2.0f || (last().cycles > 0.9f * ours && !InPenaltyArea(last().point))))
     --it_count;
-  // Not built yet, in its place: when Interception::calculatecontrol(ours, their)
-  // exceeds 0.6, the plans outside our penalty area are dropped from the end.
+  // Our side will most likely win the ball anyway: keep to our penalty area.
+  if (Skill::interception.calculatecontrol(ours, their) > 0.6f) {
+    while (it_count > 0 && !InPenaltyArea(last().point)) --it_count;
+  }
   if (it_count == 0) return false;
 
   const float h = their - 2.0f;
@@ -818,12 +820,14 @@ bool Goalie::DefendPass() {
   clamp_y(e0.cover);
 
   // Other dangerous opponents, by falling sensitivity.
-  const int first_to_ball = -1;  // Not built yet: Interception::TheirPlayerNum_CtrlOfBall(0).
+  const Player& first_to_ball = Skill::interception.TheirPlayer_CtrlOfBall(0);
   for (int i = 0; defend_count < kMaxThreats && i < field.num_opponents; ++i) {
     const int num = field.threat_list[i];
-    if (num == first_to_ball || sit.IsControllerOrFutureController(num)) continue;
+    const Player& opponent = wm::GetPlayer(num);
+    if ((&opponent == &first_to_ball && &opponent != &wm::NULLPLAYER) || sit.IsControllerOrFutureController(num))
+      continue;
     if (PlayerSensitivity(num) < 0.89f) break;
-    const TVector<float> p = wm::GetPlayer(num).pos;
+    const TVector<float> p = opponent.pos;
     // The perpendicular bisector of the segment from the agent to p.
     const TVector<float> normal = p - me.pos;
     const TVector<float> mid = (p + me.pos) / 2.0f;

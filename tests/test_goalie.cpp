@@ -334,6 +334,36 @@ TEST_F(GoalieTest, NoPlanAndNoShotMeansTheKeeperDoesNotGo) {
   EXPECT_FALSE(keeper.GoalieIntercept());
 }
 
+TEST_F(GoalieTest, PlansTheOpponentBeatsAreDroppedAndALateFirstPlanRunsAtOnce) {
+  // An opponent holds the ball (T = 3, and O = 3 for us): the plan of cycle 5 goes; the
+  // first plan, later than T - 2, is run at once, as a kick run outside the area.
+  PlaceSelf(-45.0f, 0.0f, 0.0f);
+  PlaceBall(15.0f, 0.0f);  // (-30, 0)
+  Field& f = wm::FieldInfo;
+  f.num_opponents = 1;
+  f.their_ball[0] = f.their_me[0] = f.threat_list[0] = 12;
+  wm::TheirTeam[0].pos = TVector<float>(0.0f, 30.0f);
+  wm::situation.BallFree = false;
+  wm::situation.BallController = 12;
+  keeper.it_count = 0;
+  PassiveITInfo near, late;
+  near.speed = late.speed = 1.0f;
+  near.point = late.point = TVector<float>(-30.0f, 0.0f);
+  near.spare = late.spare = 2.0f;
+  near.cycles = 2.0f;
+  late.cycles = 5.0f;
+  keeper.AddPITinfo(near);
+  keeper.AddPITinfo(late);
+  ASSERT_LE(Skill::interception.calculatecontrol(3.0f, 3.0f), 0.6f);
+  EXPECT_TRUE(keeper.GoalieIntercept());
+  EXPECT_EQ(keeper.it_count, 1);
+  ASSERT_EQ(Agent::mediator.CommandCount(), 1);
+  const PrioredCommand best = Best();
+  EXPECT_EQ(best.action_type, Action_interception);
+  EXPECT_FLOAT_EQ(best.priority, 0.8f);
+  EXPECT_EQ(best.type, CMD_dash);  // straight ahead within the kick reach
+}
+
 TEST_F(GoalieTest, IsShootAtTheEdgeOfTheGoalAreaWidth) {
   PlaceSelf(-50.0f, 0.0f, 0.0f);
   const float edge = ServerParam::goal_area_width / 2.0f;
