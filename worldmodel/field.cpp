@@ -44,8 +44,15 @@ int Merge(const int* mine, int nm, const int* theirs, int nt, int* out, int capa
 // DirectionDanger
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The sectors in use: num_divisions, within the arrays.
+int Divisions() { return std::min(std::max(ClientParam::num_divisions, 1), DirectionDanger::MAX_DIVISIONS); }
+
+}  // namespace
+
 int DirectionDanger::Sector(float angle) {
-  const int n = std::min(std::max(ClientParam::num_divisions, 1), MAX_DIVISIONS);
+  const int n = Divisions();
   const int s = static_cast<int>(std::floor(NormalizeAngle(angle, 0.0f) / ClientParam::division));
   return std::min(std::max(s, 0), n - 1);
 }
@@ -58,7 +65,7 @@ void DirectionDanger::Initialize() {
 float DirectionDanger::DirDanger(float angle) const { return danger[Sector(angle)]; }
 
 float DirectionDanger::DirDanger(float angle, float width) const {
-  const int n = std::min(std::max(ClientParam::num_divisions, 1), MAX_DIVISIONS);
+  const int n = Divisions();
   const int from = Sector(angle - width);
   const int to = Sector(angle + width);
   float m = danger[from];
@@ -69,7 +76,7 @@ float DirectionDanger::DirDanger(float angle, float width) const {
 float DirectionDanger::DirConf(float angle) const { return dirconf[Sector(angle)]; }
 
 void DirectionDanger::Update_dirconf() {
-  const int n = std::min(std::max(ClientParam::num_divisions, 1), MAX_DIVISIONS);
+  const int n = Divisions();
   int least = -1;
   for (int s = 0; s < n; ++s)
     if (dirconf[s] < ClientParam::conf_max && (least < 0 || dirconf[s] < dirconf[least])) least = s;
@@ -77,7 +84,7 @@ void DirectionDanger::Update_dirconf() {
 }
 
 void DirectionDanger::Update_dirdanger(int t) {
-  const int n = std::min(std::max(ClientParam::num_divisions, 1), MAX_DIVISIONS);
+  const int n = Divisions();
   Initialize();
   for (int i = 0; i < 11; ++i) {
     const Player& p = wm::TheirTeam[i];
