@@ -124,8 +124,8 @@ void Goalie::Catchball() {
 }
 
 void Goalie::Kickaway() {
-  // Not built yet, in its place: the clearing kick, Kick::smartkick at ball_speed_max
-  // towards ClearBall::GetClearAngle().
+  // The clearing kick: the server's fastest ball in the clearing direction.
+  Skill::kick.smartkick(ServerParam::ball_speed_max, Skill::clearball.GetClearAngle(), KK_Fast);
 }
 
 bool Goalie::CatchWait() const {

@@ -155,6 +155,19 @@ TEST_F(GoalieTest, CatchableBallIsCaughtAtOnceEvenWhenKickable) {
   EXPECT_TRUE(Agent::mediator.IsViewWidthSet());
 }
 
+TEST_F(GoalieTest, KickableBallOutsideTheAreaIsClearedAtFullSpeed) {
+  PlaceSelf(-30.0f, 5.0f, 0.0f);  // outside the penalty area: no catch
+  PlaceBall(0.5f, 0.3f);
+  ASSERT_TRUE(wm::ball.kickable);
+  ASSERT_FALSE(wm::ball.catchable());
+  UdpSink sink;
+  EXPECT_EQ(keeper.Smartgoalie(), 1);
+  EXPECT_FALSE(AnyStartsWith(sink.TakeAll(), "(catch"));
+  const PrioredCommand best = Best();
+  EXPECT_EQ(best.type, CMD_kick);
+  EXPECT_TRUE(Agent::mediator.IsViewWidthSet());
+}
+
 TEST_F(GoalieTest, KickedOutBallIsNotCaughtWhileItMovesAwayFast) {
   PlaceSelf(-45.0f, 0.0f, 0.0f);
   struct Case {
