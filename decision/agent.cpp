@@ -12,18 +12,63 @@
 int Agent::MyNumber = 0;
 bool Agent::InitedOpp = false;
 
+// The decision singletons, in their order of construction. The components of later
+// stages (goalkeeper, ball handling, positioning, set plays, scripts, break-through
+// dribble, line memory) join them here as they are built.
+Behaviors Agent::motion;
+Mediator Agent::mediator;
+Stamincontrol Agent::scontrol;
+
 bool Agent::Initialize() {
   InitedOpp = false;
   wm::InitializeObjs();
+  // Not built yet, in their places: the going-through speed tables, after the world
+  // objects.
   Perceptron::sensory.Initialize();
+  // Not built yet, in their places: the five networks of the interception and the
+  // defensive assignment (cb_weight_file, mark_weight_file, block_weight_file,
+  // df_formation_priority_file, df_press_priority_file; a missing file is skipped in
+  // silence), the four kick-planner tables (kick_oa_weightfile_a to _d), the standing
+  // schemes (InitializeScheme) and last the tactic manager, whose result is returned.
   return true;
 }
 
 int Agent::behave() {
+  mediator.ResetBuffer();
+  // Not built yet, in their places: the field analysis (SetArounds), the situation
+  // analysis (JudgeSituation) and the reset of the say decision's buffer.
   const int now = wm::CurrentCycle();
   if (ClientParam::do_offclient && now < ClientParam::off_client_start_cycle - 200) return 0;
   if (now == 3) InitOpp();
+
+  // Not built yet, in its place: a running own set-play script, which makes this
+  // cycle's proposals and skips the branch below.
+  const GameState state = wm::situation.JudgeGameState();
+  if (wm::Self.is_goalie) {
+    // Goalkeeper by game state, not built yet: before kick-off the kick-off placement;
+    // play on the goalkeeper's play; their set play its defence; our set play its
+    // restart; penalty shoot-out its penalty; none: nothing.
+    (void)state;
+  } else {
+    // Field player: the tactic interpreter runs first in every game state (not built
+    // yet). Then, by game state, not built yet: before kick-off the kick-off placement;
+    // play on (own role 1-11, not held by its own tackle) the break-through dribble,
+    // else ball handling, else interception, else positioning; their set play the
+    // goalie-kick killer, else defensive positioning; our set play the own set-play
+    // script; penalty shoot-out the penalty taker; none: nothing.
+    (void)state;
+  }
+
+  // The end of every cycle not skipped: the look decision (not built yet), the
+  // arbitration that sends the body command and the neck turn, the say decision and
+  // the defensive-line memory (not built yet).
+  mediator.mediation();
   return 1;
+}
+
+void Agent::TimeShift() {
+  mediator.TimeShift();
+  // Not built yet, in its place: the pass module's set-up stamp one cycle back.
 }
 
 void Agent::InitOpp() {

@@ -3,12 +3,20 @@
 #ifndef DECISION_AGENT_H
 #define DECISION_AGENT_H
 
+#include "skills/mediator.h"
+#include "skills/motion.h"
+#include "skills/stamincontrol.h"
+
 class Agent {
  public:
   Agent() = delete;
 
   static int MyNumber;    // the own uniform number, as the server assigned it
   static bool InitedOpp;  // the opponents' team name has been printed
+
+  static Behaviors motion;        // motion primitives
+  static Mediator mediator;       // the per-cycle arbiter of proposals
+  static Stamincontrol scontrol;  // stamina control of positioning runs
 
   // Start-up of the decision side, after the init reply and the parameter messages.
   static bool Initialize();
@@ -17,6 +25,8 @@ class Agent {
   static int behave();
   // Prints the opponents' team name once it is known.
   static void InitOpp();
+  // The server's clock stands still: cycle stamps of the decision side one back.
+  static void TimeShift();
 };
 
 #endif

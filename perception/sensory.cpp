@@ -8,11 +8,11 @@
 #include "perception/perceptron.h"
 #include "runtime/clientparam.h"
 #include "runtime/log.h"
-#include "runtime/log.h"
 #include "runtime/netif.h"
 #include "runtime/serverparam.h"
 #include "runtime/smp_func.h"
 #include "runtime/stopwatch.h"
+#include "skills/skill.h"
 #include "worldmodel/worldmodel.h"
 
 namespace {
@@ -400,12 +400,12 @@ void Sensory::Update() {
   const int now = wm::situation.CurrentTime;
   if (NewSight && !wm::situation.ClockStopped && LastSightTime < now - 2)
     my_error("Last sight shouldn't be so out of date");
-  // The command accounting of the previous cycle runs here (commands).
+  Skill::action.ActionsInvalidation();
   if (ForgetRequest) ForgetAll(false);
   wm::Self.update(now);
   Update_others(now);
   Update_dirconf(now, NewSight);
-  // The command effects of this cycle are prepared here (commands).
+  Skill::action.PreProcess();
   if (wm::situation.ClockStopped) ++wm::situation.StoppedCycles;
   Reset();
   wm::situation.LastSightCycle = LastSightTime;

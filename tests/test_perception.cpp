@@ -14,6 +14,7 @@
 #include "perception/perceptron.h"
 #include "runtime/clientparam.h"
 #include "runtime/log.h"
+#include "skills/skill.h"
 #include "worldmodel/worldmodel.h"
 
 namespace {
@@ -44,6 +45,9 @@ void Fresh(char side = 'l', int number = 1) {
   Perceptron::TheirTeamName[0] = '\0';
   Perceptron::TheirTeamNameLen = 0;
   Agent::MyNumber = number;
+  // The command counters follow the server's; a new session starts them from zero.
+  Actions& a = Skill::action;
+  a.kick_count = a.dash_count = a.turn_count = a.turn_neck_count = a.say_count = a.tackle_count = 0;
   wm::situation = Situation();
   wm::situation.MySide = side;
   wm::situation.TheirSide = side == 'l' ? 'r' : 'l';

@@ -1,10 +1,12 @@
 #include "worldmodel/strategy.h"
 
+#include "decision/agent.h"
 #include "perception/perceptron.h"
 #include "runtime/clientparam.h"
 #include "runtime/log.h"
 #include "runtime/serverparam.h"
 #include "runtime/stopwatch.h"
+#include "skills/skill.h"
 #include "worldmodel/worldmodel.h"
 
 void Situation::UpdateTime(bool stopped, int T) {
@@ -18,6 +20,8 @@ void Situation::UpdateTime(bool stopped, int T) {
     wm::TimeShift();
     Perceptron::TimeShift();
     World::stopwatch.TimeShift();
+    Skill::TimeShift();
+    Agent::TimeShift();
   } else {
     CurrentTime = T;
     StoppedRun = 0;

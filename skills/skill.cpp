@@ -1,0 +1,5 @@
+#include "skills/skill.h"
+
+Actions Skill::action;
+
+void Skill::TimeShift() { action.TimeShift(); }

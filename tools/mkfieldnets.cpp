@@ -1,0 +1,181 @@
+// Makes the two field sensitivity networks (data/OffSenweight, data/DF_Senweight) from
+// the description in tools/fieldnets.txt: for each network the sensitivity it is to
+// learn (a bump over the pitch), how the player scales its inputs and reads its output,
+// its hidden layer, the sample grid and the training settings. Each network is trained
+// with the network library's back-propagation from a fixed seed and written with its
+// SaveNet, so the output is the same byte for byte on every run.
+//
+// Usage: mkfieldnets <description> <output directory>
+// Writes one file per network, named as the description names it, and prints for each
+// the largest difference between the sensitivity the player will read from the written
+// file and the target; fails when it exceeds the network's tolerance.
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/bpn.h"
+
+namespace {
+
+struct NetSpec {
+  std::string name;
+  double cx = 0.0, cy = 0.0;            // centre of the bump
+  double sx = 1.0, sy = 1.0;            // T = exp(-((x - cx)^2 / sx + (y - cy)^2 / sy))
+  double in_x = 52.5, in_y = 35.0;      // inputs x / in_x and |y| / in_y
+  double out_a = 1.0, out_b = 0.0;      // the player reads sensitivity = o * out_a + out_b
+  int hidden = 6;
+  int hidden_function = BPN::FUNC_TANSIG;
+  int output_function = BPN::FUNC_TANSIG;
+  double x0 = -52.5, x1 = 52.5, y0 = 0.0, y1 = 34.0, step = 1.5;
+  unsigned seed = 1;
+  int epochs = 100;
+  double rate = 0.05, momentum = 0.5;
+  double tolerance = 0.05;
+};
+
+bool FunctionOf(const std::string& word, int& out) {
+  if (word == "tansig") out = BPN::FUNC_TANSIG;
+  else if (word == "logsig") out = BPN::FUNC_LOGSIG;
+  else if (word == "purelin") out = BPN::FUNC_PURELIN;
+  else return false;
+  return true;
+}
+
+// Reads the description; false with a message on the first line it cannot read.
+bool ReadSpecs(const char* path, std::vector<NetSpec>& specs) {
+  std::ifstream in(path);
+  if (!in) {
+    std::fprintf(stderr, "mkfieldnets: cannot read %s\n", path);
+    return false;
+  }
+  std::string line;
+  int number = 0;
+  NetSpec* net = nullptr;
+  while (std::getline(in, line)) {
+    ++number;
+    const std::size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::string key;
+    if (!(words >> key)) continue;
+    bool ok = true;
+    if (key == "net") {
+      specs.emplace_back();
+      net = &specs.back();
+      ok = static_cast<bool>(words >> net->name);
+    } else if (net == nullptr) {
+      ok = false;
+    } else if (key == "centre") {
+      ok = static_cast<bool>(words >> net->cx >> net->cy);
+    } else if (key == "spread") {
+      ok = static_cast<bool>(words >> net->sx >> net->sy) && net->sx > 0 && net->sy > 0;
+    } else if (key == "inputs") {
+      ok = static_cast<bool>(words >> net->in_x >> net->in_y) && net->in_x > 0 && net->in_y > 0;
+    } else if (key == "output_read") {
+      ok = static_cast<bool>(words >> net->out_a >> net->out_b) && net->out_a != 0.0;
+    } else if (key == "hidden") {
+      std::string f;
+      ok = static_cast<bool>(words >> net->hidden >> f) && net->hidden >= 1 && net->hidden <= 50 &&
+           FunctionOf(f, net->hidden_function);
+    } else if (key == "output") {
+      std::string f;
+      ok = static_cast<bool>(words >> f) && FunctionOf(f, net->output_function);
+    } else if (key == "samples") {
+      ok = static_cast<bool>(words >> net->x0 >> net->x1 >> net->y0 >> net->y1 >> net->step) &&
+           net->step > 0 && net->x1 >= net->x0 && net->y1 >= net->y0;
+    } else if (key == "train") {
+      std::string w1, w2, w3, w4;
+      ok = static_cast<bool>(words >> w1 >> net->seed >> w2 >> net->epochs >> w3 >> net->rate >> w4 >>
+                             net->momentum) &&
+           w1 == "seed" && w2 == "epochs" && w3 == "rate" && w4 == "momentum" && net->epochs >= 0;
+    } else if (key == "tolerance") {
+      ok = static_cast<bool>(words >> net->tolerance);
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "mkfieldnets: %s:%d: cannot read \"%s\"\n", path, number, line.c_str());
+      return false;
+    }
+  }
+  if (specs.empty()) std::fprintf(stderr, "mkfieldnets: %s names no network\n", path);
+  return !specs.empty();
+}
+
+double Target(const NetSpec& s, double x, double y) {
+  const double dx = x - s.cx, dy = y - s.cy;
+  return std::exp(-(dx * dx / s.sx + dy * dy / s.sy));
+}
+
+// Trains one network; writes it and returns the largest difference of the written
+// network's reading from the target over the samples (negative on failure).
+double MakeNet(const NetSpec& s, const std::string& directory) {
+  std::vector<double> inputs, targets, truth;
+  const int nx = static_cast<int>(std::floor((s.x1 - s.x0) / s.step + 1e-9)) + 1;
+  const int ny = static_cast<int>(std::floor((s.y1 - s.y0) / s.step + 1e-9)) + 1;
+  for (int i = 0; i < nx; ++i) {
+    for (int j = 0; j < ny; ++j) {
+      const double x = s.x0 + i * s.step, y = s.y0 + j * s.step;
+      const double t = Target(s, x, y);
+      inputs.push_back(x / s.in_x);
+      inputs.push_back(std::fabs(y) / s.in_y);
+      targets.push_back((t - s.out_b) / s.out_a);
+      truth.push_back(t);
+    }
+  }
+  const int count = nx * ny;
+
+  BPN net;
+  const int sizes[3] = {2, s.hidden, 1};
+  net.Initialize(3, sizes);
+  net.SetFunctype(1, s.hidden_function);
+  net.SetFunctype(2, s.output_function);
+  net.SetSeed(s.seed);
+  net.RandomWeights(-0.5, 0.5);
+  net.SetLearningRate(s.rate);
+  net.SetMomentum(s.momentum);
+  net.SetTrainParam(0.0, s.epochs, 0, BPN::TRAIN_ONLINE);
+  net.TrainNet(count, inputs.data(), targets.data());
+
+  const std::string path = directory + "/" + s.name;
+  if (!net.SaveNet(path.c_str())) {
+    std::fprintf(stderr, "mkfieldnets: cannot write %s\n", path.c_str());
+    return -1.0;
+  }
+  // Check what the player will read: the network as loaded from the written text.
+  BPN written;
+  if (!written.RestoreNet(path.c_str())) {
+    std::fprintf(stderr, "mkfieldnets: cannot read back %s\n", path.c_str());
+    return -1.0;
+  }
+  double worst = 0.0;
+  for (int k = 0; k < count; ++k) {
+    double o = 0.0;
+    written.SimulateNet(&inputs[2 * k], 2, &o, 1);
+    worst = std::fmax(worst, std::fabs(o * s.out_a + s.out_b - truth[k]));
+  }
+  return worst;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: mkfieldnets <description> <output directory>\n");
+    return 2;
+  }
+  std::vector<NetSpec> specs;
+  if (!ReadSpecs(argv[1], specs)) return 1;
+  int status = 0;
+  for (const NetSpec& s : specs) {
+    const double worst = MakeNet(s, argv[2]);
+    if (worst < 0.0) return 1;
+    std::printf("%s: largest difference from the target %.4f (tolerance %.4f)\n", s.name.c_str(), worst,
+                s.tolerance);
+    if (worst > s.tolerance) status = 1;
+  }
+  return status;
+}
