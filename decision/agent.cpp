@@ -7,6 +7,7 @@
 #include "perception/perceptron.h"
 #include "runtime/clientparam.h"
 #include "runtime/log.h"
+#include "tactic/tactic.h"
 #include "worldmodel/worldmodel.h"
 
 int Agent::MyNumber = 0;
@@ -28,15 +29,17 @@ bool Agent::Initialize() {
   // Not built yet, in their places: the five networks of the interception and the
   // defensive assignment (cb_weight_file, mark_weight_file, block_weight_file,
   // df_formation_priority_file, df_press_priority_file; a missing file is skipped in
-  // silence), the four kick-planner tables (kick_oa_weightfile_a to _d), the standing
-  // schemes (InitializeScheme) and last the tactic manager, whose result is returned.
-  return true;
+  // silence), the four kick-planner tables (kick_oa_weightfile_a to _d) and the standing
+  // schemes (InitializeScheme).
+  // Last: the tactics. A missing tactic file is reported and the match is played without.
+  return wm::tacticmanager.Init();
 }
 
 int Agent::behave() {
   mediator.ResetBuffer();
-  // Not built yet, in their places: the field analysis (SetArounds), the situation
-  // analysis (JudgeSituation) and the reset of the say decision's buffer.
+  wm::FieldInfo.SetArounds();
+  // Not built yet, in its place: the situation analysis (JudgeSituation).
+  Perceptron::auditorysystem.ResetBuffer();
   const int now = wm::CurrentCycle();
   if (ClientParam::do_offclient && now < ClientParam::off_client_start_cycle - 200) return 0;
   if (now == 3) InitOpp();
@@ -50,8 +53,9 @@ int Agent::behave() {
     // restart; penalty shoot-out its penalty; none: nothing.
     (void)state;
   } else {
-    // Field player: the tactic interpreter runs first in every game state (not built
-    // yet). Then, by game state, not built yet: before kick-off the kick-off placement;
+    wm::tacticmanager.Run();
+    // Field player: the tactic interpreter publishes the current tactic action first, in
+    // every game state. Then, by game state, not built yet: before kick-off the kick-off placement;
     // play on (own role 1-11, not held by its own tackle) the break-through dribble,
     // else ball handling, else interception, else positioning; their set play the
     // goalie-kick killer, else defensive positioning; our set play the own set-play
@@ -60,9 +64,10 @@ int Agent::behave() {
   }
 
   // The end of every cycle not skipped: the look decision (not built yet), the
-  // arbitration that sends the body command and the neck turn, the say decision and
-  // the defensive-line memory (not built yet).
+  // arbitration that sends the body command and the neck turn, the team's message and
+  // the attention, and the defensive-line memory (not built yet).
   mediator.mediation();
+  Perceptron::auditorysystem.CommunicationV8();
   return 1;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 Sensory Perceptron::sensory;
+AuditoryProcessV8 Perceptron::auditorysystem;
 char Perceptron::MyTeamName[Perceptron::TEAM_NAME_CAPACITY] = "";
 int Perceptron::MyTeamNameLen = 0;
 char Perceptron::TheirTeamName[Perceptron::TEAM_NAME_CAPACITY] = "";
@@ -18,5 +19,5 @@ void Perceptron::SetMyTeamName(const char* name) {
 
 void Perceptron::TimeShift() {
   sensory.TimeShift();
-  // The say/hear state keeps its own cycle stamps and shifts them with the hear side.
+  auditorysystem.TimeShift();
 }

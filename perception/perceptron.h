@@ -2,6 +2,7 @@
 #ifndef PERCEPTION_PERCEPTRON_H
 #define PERCEPTION_PERCEPTRON_H
 
+#include "perception/auditorysystem.h"
 #include "perception/sensory.h"
 
 class Perceptron {
@@ -11,6 +12,7 @@ class Perceptron {
   static const int TEAM_NAME_CAPACITY = 30;  // 29 characters and the terminator
 
   static Sensory sensory;
+  static AuditoryProcessV8 auditorysystem;  // the say/hear state
   static char MyTeamName[TEAM_NAME_CAPACITY];
   static int MyTeamNameLen;
   static char TheirTeamName[TEAM_NAME_CAPACITY];

@@ -460,7 +460,8 @@ void Sensory::Update_dirconf(int now, bool newsight) {
     }
   }
   DirConfTime = now;
-  // The field analysis brings its direction dangers up to date here.
+  wm::FieldInfo.dirdanger.Update_dirconf();
+  wm::FieldInfo.dirdanger.Update_dirdanger(now);
 }
 
 void Sensory::ForgetAll(bool /*scan*/) {

@@ -122,6 +122,12 @@ void InitializeObjs() {
   ball.set_speed_param(ServerParam::ball_speed_max, ServerParam::ball_decay);
   ball.set_conf_param(ClientParam::conf_max, ClientParam::conf_decay, ClientParam::min_ball_valid_conf);
   ball.SetObjType(OBJ_Ball);
+  // The field analysis's sensitivity networks; one that cannot be read stays unloaded.
+  if (!FieldInfo.Off_Sensitivity.RestoreNet(ClientParam::Off_sen_weightfile))
+    my_error("load weightfile %s failed", ClientParam::Off_sen_weightfile);
+  if (!FieldInfo.DF_Sensitivity.RestoreNet(ClientParam::DF_Sensitivity_weightfile))
+    my_error("load weightfile %s failed", ClientParam::DF_Sensitivity_weightfile);
+  FieldInfo.Initialize();
   if (FieldInfo.our_goalie >= 1 && FieldInfo.our_goalie <= 11) MyTeam[FieldInfo.our_goalie - 1].is_goalie = true;
   if (FieldInfo.their_goalie >= 1 && FieldInfo.their_goalie <= 11)
     TheirTeam[FieldInfo.their_goalie - 1].is_goalie = true;
@@ -129,6 +135,7 @@ void InitializeObjs() {
 
 void TimeShift() {
   situation.TimeShift();
+  FieldInfo.TimeShift();
   PitchInfo.TimeShift();
   ball.TimeShift();
   Self.TimeShift();
