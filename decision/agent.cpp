@@ -19,6 +19,7 @@ bool Agent::InitedOpp = false;
 Behaviors Agent::motion;
 Mediator Agent::mediator;
 Stamincontrol Agent::scontrol;
+SetPlays Agent::setplay;
 
 bool Agent::Initialize() {
   InitedOpp = false;
@@ -48,19 +49,24 @@ int Agent::behave() {
   // cycle's proposals and skips the branch below.
   const GameState state = wm::situation.JudgeGameState();
   if (wm::Self.is_goalie) {
-    // Goalkeeper by game state, not built yet: before kick-off the kick-off placement;
-    // play on the goalkeeper's play; their set play its defence; our set play its
-    // restart; penalty shoot-out its penalty; none: nothing.
-    (void)state;
+    switch (state) {
+      case GS_Before_Kick_Off: setplay.going(); break;
+      // Not built yet, in their places: play on the goalkeeper's play, their set play
+      // its defence, our set play its restart, the penalty shoot-out its penalty.
+      default: break;
+    }
   } else {
+    // The tactic interpreter publishes the current tactic action first, in every game
+    // state.
     wm::tacticmanager.Run();
-    // Field player: the tactic interpreter publishes the current tactic action first, in
-    // every game state. Then, by game state, not built yet: before kick-off the kick-off placement;
-    // play on (own role 1-11, not held by its own tackle) the break-through dribble,
-    // else ball handling, else interception, else positioning; their set play the
-    // goalie-kick killer, else defensive positioning; our set play the own set-play
-    // script; penalty shoot-out the penalty taker; none: nothing.
-    (void)state;
+    switch (state) {
+      case GS_Before_Kick_Off: setplay.going(); break;
+      // Not built yet, in their places: play on (own role 1-11, not held by its own
+      // tackle) the break-through dribble, else ball handling, else interception, else
+      // positioning; their set play the goalie-kick killer, else defensive positioning;
+      // our set play the own set-play script; the penalty shoot-out the penalty taker.
+      default: break;
+    }
   }
 
   // The end of every cycle not skipped: the look decision (not built yet), the

@@ -128,7 +128,7 @@ void Mediator::SetViewRange() {
       Log::rec.LogAction(16, "View2: %d", static_cast<int>(width));
     } else {
       width = fixed_view_width;
-      Log::rec.LogAction(16, "Time2: %d View2:%d", fixed_width_cycle, static_cast<int>(width));
+      Log::rec.LogAction(16, "Time2: %d View2:%d", fixed_width_cycle.load(), static_cast<int>(width));
     }
   }
   view_half_angle = MySelf::MyViewAngle(width);
@@ -266,7 +266,7 @@ int Mediator::SetVisualRequests() {
   Sensory& sensory = Perceptron::sensory;
   const VIEWWIDTH sent = static_cast<VIEWWIDTH>(sensory.RequestedWidth);
   if (IsViewWidthSet()) {
-    Log::rec.LogAction(16, "Time: %d", fixed_width_cycle);
+    Log::rec.LogAction(16, "Time: %d", fixed_width_cycle.load());
     const VIEWWIDTH w = wm::Self.ViewChangeTime > now ? sent : fixed_view_width;
     const int chosen = SetVisualRequests(windows, window_count, w);
     sensory.SetDesireView(fixed_view_width, VQ_High);

@@ -9,6 +9,8 @@
 #ifndef SKILLS_MEDIATOR_H
 #define SKILLS_MEDIATOR_H
 
+#include <atomic>
+
 #include "perception/parsevisual.h"
 #include "runtime/utils.h"
 #include "skills/command.h"
@@ -123,10 +125,12 @@ class Mediator {
   float ViewLeft() const { return view_left; }
   float ViewSpan() const { return view_span; }
 
+  // The cycle stamps are stepped back by the stopped-clock shift on the receive thread
+  // while the control thread reads and writes them: atomic.
   bool pass_final_kick = false;
-  int last_pass_cycle = -1000;
+  std::atomic<int> last_pass_cycle{-1000};
   bool ball_leaves = false;
-  int last_ball_action_cycle = -1000;
+  std::atomic<int> last_ball_action_cycle{-1000};
 
  private:
   // The body direction after this cycle when the best proposal is a turn.
@@ -141,7 +145,7 @@ class Mediator {
   VisualRequest windows[kMaxWindows];
   int window_count = 0;
   VIEWWIDTH fixed_view_width = VW_Normal;
-  int fixed_width_cycle = -1000;
+  std::atomic<int> fixed_width_cycle{-1000};
   ActionType last_action_type = Action_none;
   CMDType last_cmd_type = CMD_none;
 };

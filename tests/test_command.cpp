@@ -11,6 +11,7 @@
 
 #include "perception/perceptron.h"
 #include "runtime/clientparam.h"
+#include "runtime/log.h"
 #include "runtime/serverparam.h"
 #include "support/self_state.h"
 #include "support/udp_sink.h"
@@ -138,6 +139,31 @@ TEST_F(CommandTest, RingIndexAdvancesOnlyOnSendAndWraps) {
   a.Attentionto(-1);  // the player attended already (none): nothing at all
   EXPECT_EQ(a.SentIndex(), 0);
   EXPECT_EQ(sink.Take(0), "");
+}
+
+TEST_F(CommandTest, CatchBeforeKickOffIsRefusedByTheStampRule) {
+  // Before kick-off the catch setter leaves the ring slot as it was: a slot never used
+  // holds kind 0, and the send is refused with that kind.
+  Actions a;
+  a.PreProcess();
+  ClientParam::goalie = true;
+  wm::situation.PlayMode = PM_Before_Kick_Off;
+  enable_my_error = 1;
+  testing::internal::CaptureStdout();
+  a.seize(30);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("): Is this command valid? CMD_type : 0\n"), std::string::npos) << out;
+  EXPECT_EQ(sink.Take(0), "");
+  EXPECT_EQ(a.SentIndex(), 0);
+  // In play the catch goes out, and the catch ban starts.
+  wm::situation.PlayMode = PM_Play_On;
+  a.seize(30);
+  EXPECT_EQ(sink.Take(), Bytes("(catch 30.00)"));
+  EXPECT_FALSE(a.cancatch(10 + ServerParam::catch_ban_cycle));
+  EXPECT_TRUE(a.cancatch(11 + ServerParam::catch_ban_cycle));
+  wm::situation.PlayMode = PM_My_Goal_Kick;
+  EXPECT_FALSE(a.cancatch(100));
+  wm::situation.PlayMode = PM_None;
 }
 
 TEST_F(CommandTest, DashLimitsKeepStaminaAboveTheEffortThreshold) {

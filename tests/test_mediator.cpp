@@ -312,17 +312,17 @@ TEST_F(MediatorTest, FeedbackRemembersBallActions) {
     PrioredCommand p(Dash(10), 1.0f, c.type);
     m.feedback(p, -1);
     EXPECT_EQ(m.ball_leaves, c.leaves) << c.type;
-    EXPECT_EQ(m.last_ball_action_cycle, cycle);
+    EXPECT_EQ(m.last_ball_action_cycle.load(), cycle);
     EXPECT_EQ(m.LastActionType(), c.type);
   }
-  EXPECT_EQ(m.last_pass_cycle, cycle);
+  EXPECT_EQ(m.last_pass_cycle.load(), cycle);
   PrioredCommand move(Dash(10), 1.0f, Action_positioning_offense);
   wm::SetCurrentCycle(++cycle);
   m.feedback(move, -1);
-  EXPECT_EQ(m.last_ball_action_cycle, cycle - 1);
+  EXPECT_EQ(m.last_ball_action_cycle.load(), cycle - 1);
   m.TimeShift();
-  EXPECT_EQ(m.last_ball_action_cycle, cycle - 2);
-  EXPECT_EQ(m.last_pass_cycle, cycle - 2);
+  EXPECT_EQ(m.last_ball_action_cycle.load(), cycle - 2);
+  EXPECT_EQ(m.last_pass_cycle.load(), cycle - 2);
 }
 
 }  // namespace

@@ -87,6 +87,8 @@ void InitializeObjs() {
   else if (situation.MySide != 'l') my_error("Which side do i take?");
   PitchInfo.Initialize(mirrored);
   FieldParam::ToBeTrickedFormationNow = false;
+  playertypelib.SetPlayerTypes();
+  formationset.SetFormation(ClientParam::formation_file);
   for (int i = 1; i <= 11; ++i) {
     Player& mate = MyTeam[i - 1];
     mate.ChangeType(0);

@@ -1,0 +1,131 @@
+// The agent's cycle: the offline skip, the opponent name line, the kick-off placement
+// and the arbitration that ends every cycle.
+#include "decision/agent.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "perception/perceptron.h"
+#include "runtime/clientparam.h"
+#include "runtime/log.h"
+#include "skills/skill.h"
+#include "support/self_state.h"
+#include "support/udp_sink.h"
+#include "worldmodel/formationset.h"
+#include "worldmodel/playertype.h"
+#include "worldmodel/worldmodel.h"
+
+namespace {
+
+using testsupport::UdpSink;
+
+class AgentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::ResetSelf();
+    wm::PitchInfo.Initialize(false);
+    wm::situation = Situation();
+    Agent::MyNumber = 7;
+    wm::SetCurrentCycle(0);
+    Skill::action.PreProcess();
+  }
+  void TearDown() override {
+    ClientParam::do_offclient = false;
+    wm::SetCurrentCycle(0);
+    wm::situation = Situation();
+    Agent::mediator.ResetBuffer();
+  }
+  UdpSink sink;
+};
+
+TEST_F(AgentTest, OfflineReplaySkipsCyclesBeforeItsWindow) {
+  ClientParam::do_offclient = true;
+  ClientParam::off_client_start_cycle = 500;
+  wm::situation.PlayMode = PM_Play_On;
+  for (int t : {0, 150, 299}) {
+    wm::SetCurrentCycle(t);
+    Agent::mediator.enroll(1.0f, 30.0f);  // a look left from before: not acted on
+    EXPECT_EQ(Agent::behave(), 0) << t;
+    EXPECT_EQ(Agent::mediator.LookCount(), 0);  // the buffers were still reset
+  }
+  EXPECT_TRUE(sink.TakeAll().empty());
+  wm::SetCurrentCycle(300);
+  EXPECT_EQ(Agent::behave(), 1);
+}
+
+TEST_F(AgentTest, OpponentNameIsPrintedOnceUpperCased) {
+  struct Case {
+    const char* name;
+    const char* lines;  // the console lines' messages, each closed by '|'
+
+  } cases[] = {
+      {"kveldor_x", "\n| Opp is : KVELDOR_X \n|"},
+      {"Qo", " Opp is : QO \n|"},
+      {"vakarian", "\n| Opp is : VAKARIAN \n|"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::strcpy(Perceptron::TheirTeamName, c.name);
+    Agent::InitedOpp = false;
+    enable_my_error = 1;
+    testing::internal::CaptureStdout();
+    Agent::InitOpp();
+    Agent::InitOpp();  // once only
+    const std::string out = testing::internal::GetCapturedStdout();
+    // Each console line: the prefix, the message, a newline.
+    const std::string prefix = std::string(Perceptron::MyTeamName) + " (player 7,time 0): ";
+    std::string want;
+    for (const char* m = c.lines; *m != '\0';) {
+      const char* bar = std::strchr(m, '|');
+      want += prefix + std::string(m, bar) + "\n";
+      m = bar + 1;
+    }
+    EXPECT_EQ(out, want);
+    EXPECT_EQ(Agent::InitedOpp, c.name[0] != '\0');
+  }
+  Perceptron::TheirTeamName[0] = '\0';
+}
+
+TEST_F(AgentTest, KickOffPlacementMovesOnTheNinthCycleThenEveryEighth) {
+  wm::playertypelib.SetPlayerTypes(SOURCE_DIR "/data/roletypes.conf");
+  ASSERT_TRUE(wm::formationset.SetFormation(SOURCE_DIR "/data/formation.conf"));
+  wm::situation.PlayMode = PM_Before_Kick_Off;
+  wm::SetCurrentCycle(0);
+  wm::Self.pos = TVector<float>(-50, 30);  // far from any kick-off spot
+  Agent::setplay.move_count = 0;
+  std::string moves;
+  for (int k = 1; k <= 20; ++k) {
+    Agent::behave();
+    for (const std::string& d : sink.TakeAll())
+      if (d.rfind("(move", 0) == 0) moves += std::to_string(k) + " ";
+  }
+  EXPECT_EQ(moves, "9 17 ");
+  const TVector<float> spot = Agent::setplay.PositionOf(7);
+  EXPECT_LT(spot.x, 0.0f);
+  // Standing on the spot, nothing more is sent.
+  wm::Self.pos = spot;
+  for (int k = 0; k < 10; ++k) Agent::behave();
+  EXPECT_TRUE(sink.TakeAll().empty());
+}
+
+TEST_F(AgentTest, EveryCycleEndsInTheArbitration) {
+  // Whatever the game state, the proposals of the cycle are sent at its end.
+  const TeamPlayMode modes[] = {PM_Play_On, PM_Their_Kick_In, PM_My_Free_Kick, PM_None};
+  int t = 10;
+  for (TeamPlayMode mode : modes) {
+    wm::situation.PlayMode = mode;
+    wm::SetCurrentCycle(++t);
+    Skill::action.PreProcess();
+    Agent::behave();  // resets the queues first, so propose through a scheme-free path:
+    Command c;
+    c.dash(30);
+    Agent::mediator.enroll(c, Action_other, 1.0f);
+    Agent::mediator.mediation();
+    EXPECT_EQ(sink.Take(), std::string("(dash 30.00)", 13)) << mode;
+  }
+}
+
+}  // namespace

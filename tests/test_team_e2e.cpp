@@ -1,0 +1,217 @@
+// End to end: a team of eleven player processes against the server model over UDP on
+// loopback, started the way scripts/start-team starts them (the repository root as the
+// working directory, data/team.conf then data/playerN.conf, the goalkeeper first).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "decision/agent.h"
+#include "runtime/clientparam.h"
+#include "servermodel/udp_server.h"
+#include "worldmodel/formationset.h"
+#include "worldmodel/playertype.h"
+#include "worldmodel/worldmodel.h"
+
+namespace {
+
+using servermodel::Mode;
+
+struct Process {
+  pid_t pid = -1;
+  std::string output_file;
+  int status = -1;
+  bool exited = false;
+};
+
+Process Launch(int number, int port) {
+  Process p;
+  p.output_file = std::string(BINARY_DIR) + "/e2e_player" + std::to_string(number) + ".out";
+  const std::string own = "data/player" + std::to_string(number) + ".conf";
+  const std::string port_text = std::to_string(port);
+  std::vector<std::string> args = {std::string(BINARY_DIR) + "/player", "-file", "data/team.conf",
+                                   "-file", own, "-host", "127.0.0.1", "-port", port_text};
+  if (number == 1) {
+    args.push_back("-goalie");
+    args.push_back("on");
+  }
+  p.pid = fork();
+  if (p.pid == 0) {
+    if (chdir(SOURCE_DIR) != 0) _exit(127);
+    FILE* out = std::freopen(p.output_file.c_str(), "w", stdout);
+    if (out == nullptr) _exit(127);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return p;
+}
+
+// Waits for the process to end by itself within the time; kills it otherwise.
+void Reap(Process& p, std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < until) {
+    int status = 0;
+    if (waitpid(p.pid, &status, WNOHANG) == p.pid) {
+      p.exited = WIFEXITED(status);
+      p.status = p.exited ? WEXITSTATUS(status) : -1;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(p.pid, SIGKILL);
+  waitpid(p.pid, nullptr, 0);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool IsBodyCommand(const std::string& group) {
+  for (const char* k : {"(dash", "(turn ", "(kick", "(catch", "(tackle", "(move"})
+    if (group.rfind(k, 0) == 0) return true;
+  return false;
+}
+
+// The kick-off positions the team should take, worked out from the same data files.
+std::map<int, TVector<float>> KickOffPositions() {
+  wm::playertypelib.SetPlayerTypes(SOURCE_DIR "/data/roletypes.conf");
+  wm::formationset.SetFormation(SOURCE_DIR "/data/formation.conf");
+  wm::situation.KickOffMode = KO_Mine;
+  BeforeKickOff placement;
+  placement.set_roles();
+  std::map<int, TVector<float>> out;
+  for (int n = 1; n <= 11; ++n) out[n] = placement.PositionOf(n);
+  return out;
+}
+
+TEST(TeamEndToEnd, ElevenPlayersConnectLineUpAndEndAtTimeOver) {
+  if (access(BINARY_DIR "/player", X_OK) != 0) GTEST_SKIP() << "no player program built";
+  const int kick_off_cycles = 40;  // stopped steps before kick-off: connect and line up
+  servermodel::UdpConfig config;
+  config.step_ms = 100;
+  config.model.kick_off_steps = kick_off_cycles;
+  config.model.params = {{"half_time", "5"}, {"nr_normal_halfs", "1"}};
+  config.stop_at_time_over = true;
+  config.steps_after_time_over = 5;
+  servermodel::UdpServer server(config);
+  std::string error;
+  ASSERT_TRUE(server.start(&error)) << error;
+
+  std::vector<Process> team;
+  for (int n = 1; n <= 11; ++n) {
+    team.push_back(Launch(n, server.port()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const bool finished = server.wait_finished(60000);
+  for (Process& p : team) Reap(p, std::chrono::milliseconds(8000));
+  ASSERT_TRUE(finished);
+
+  const std::vector<servermodel::CycleRecord> record = server.record();
+  const std::vector<servermodel::CommandRecord> commands = server.commands();
+  ASSERT_FALSE(record.empty());
+
+  // All eleven connected, on the left.
+  int connected = 0;
+  for (const servermodel::Player& p : record.back().players) connected += p.side == 'l';
+  EXPECT_EQ(connected, 11);
+
+  // They stand in their kick-off positions when the kick-off comes.
+  const servermodel::CycleRecord* before = nullptr;
+  for (const servermodel::CycleRecord& r : record)
+    if (r.mode.mode == Mode::BeforeKickOff) before = &r;
+  ASSERT_NE(before, nullptr);
+  const std::map<int, TVector<float>> expected = KickOffPositions();
+  for (const servermodel::Player& p : before->players) {
+    if (p.side != 'l') continue;
+    const TVector<float> want = expected.at(p.unum);
+    EXPECT_NEAR(p.pos.x, want.x, 0.05) << "player " << p.unum;
+    EXPECT_NEAR(p.pos.y, want.y, 0.05) << "player " << p.unum;
+  }
+
+  // A real formation: no two players share a spot.
+  for (int a = 1; a <= 11; ++a)
+    for (int b = a + 1; b <= 11; ++b)
+      EXPECT_GT((expected.at(a) - expected.at(b)).mod(), 2.0f) << a << " and " << b;
+
+  // How many of the cycles each player answered with at least one command (reported:
+  // with no positioning yet, play on leaves most of them without a proposal).
+  std::map<int, std::map<int, bool>> answered;
+  for (const servermodel::CommandRecord& c : commands)
+    if (c.side == 'l') answered[c.unum][c.time * 1000 + c.stopped] = true;
+  std::string shares;
+  for (const auto& entry : answered)
+    shares += " " + std::to_string(entry.first) + ":" + std::to_string(entry.second.size());
+  RecordProperty("cycles_answered", shares);
+  std::printf("cycles answered (of %zu):%s\n", record.size(), shares.c_str());
+
+  // No player sends more than one body command in a cycle.
+  std::map<std::tuple<int, int, int>, int> body;
+  for (const servermodel::CommandRecord& c : commands)
+    if (c.side == 'l' && IsBodyCommand(c.text)) ++body[std::make_tuple(c.unum, c.time, c.stopped)];
+  for (const auto& entry : body)
+    EXPECT_LE(entry.second, 1) << "player " << std::get<0>(entry.first) << " at "
+                               << std::get<1>(entry.first);
+
+  // Every process ends by itself once the match is over, having run its decision in at
+  // least 95 % of the cycles (the control thread reports each gap as "Miss %d cycles?").
+  const int cycles = record.back().time + kick_off_cycles;
+  for (std::size_t k = 0; k < team.size(); ++k) {
+    const std::string out = ReadFile(team[k].output_file);
+    int missed = 0;
+    for (std::size_t at = out.find("): Miss "); at != std::string::npos; at = out.find("): Miss ", at + 1)) {
+      int n = 0;
+      if (std::sscanf(out.c_str() + at, "): Miss %d cycles?", &n) == 1) missed += n;
+    }
+    EXPECT_LE(missed * 20, cycles) << "player " << k + 1 << " missed " << missed << " of " << cycles;
+    EXPECT_TRUE(team[k].exited && team[k].status == 0) << "player " << k + 1 << ":\n" << out;
+    EXPECT_NE(out.find("ByeBye..."), std::string::npos) << "player " << k + 1 << ":\n" << out;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A measurement, not run by default (--gtest_also_run_disabled_tests): a long match at
+// five times real speed, so that each player prints the control thread's decision-time
+// statistics at cycle 2000.
+TEST(TeamEndToEnd, DISABLED_DecisionTimeOverALongRun) {
+  servermodel::UdpConfig config;
+  config.step_ms = 20;
+  config.model.kick_off_steps = 40;
+  config.model.params = {{"simulator_step", "20"}, {"send_step", "30"}, {"sense_body_step", "20"},
+                         {"half_time", "42"}, {"nr_normal_halfs", "1"}};
+  config.steps_after_time_over = 5;
+  servermodel::UdpServer server(config);
+  ASSERT_TRUE(server.start());
+  std::vector<Process> team;
+  for (int n = 1; n <= 11; ++n) team.push_back(Launch(n, server.port()));
+  server.wait_finished(120000);
+  for (Process& p : team) Reap(p, std::chrono::milliseconds(8000));
+  for (std::size_t k = 0; k < team.size(); ++k) {
+    const std::string out = ReadFile(team[k].output_file);
+    const std::size_t at = out.find("AI MAX=");
+    std::printf("player %zu: %s\n", k + 1,
+                at == std::string::npos ? "no statistics" : out.substr(at, out.find('\n', at) - at).c_str());
+  }
+}
+
+}  // namespace
