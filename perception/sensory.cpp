@@ -1,5 +1,6 @@
 #include "perception/sensory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "runtime/smp_func.h"
 #include "runtime/stopwatch.h"
 #include "skills/skill.h"
+#include "worldmodel/unknownplayer.h"
 #include "worldmodel/worldmodel.h"
 
 namespace {
@@ -424,6 +426,9 @@ void Sensory::Update_others(int now) {
     p.Prior_update();
     p.update(now);
   }
+  wm::UnknownTheirPlayerList.Prior_update();
+  wm::UnknownMyPlayerList.Prior_update();
+  wm::TeamlessPlayerList.Prior_update();
   // The sights not yet processed: only the last 3 can still be in the records, so a
   // wild cycle number cannot make this loop long.
   NumProcessedSights = 0;
@@ -432,15 +437,153 @@ void Sensory::Update_others(int now) {
   for (int j = first; j <= LastSightTime; ++j) {
     if (!HasSight(j)) continue;
     UpdateUnkPlayers(j);
-    // The players seen without number are matched to known players here.
+    IdentifyUnkPlayers(j);
     LastProcessedSight = j;
     wm::Self.LastProcessedSight = j;
+    wm::Self.LastUnkSightTime = j;
     if (NumProcessedSights < 3) ProcessedSights[NumProcessedSights++] = j;
   }
+  wm::UnknownTheirPlayerList.update(now);
+  wm::UnknownMyPlayerList.update(now);
+  wm::TeamlessPlayerList.update(now);
   wm::ball.update_end();
   wm::Self.update_end();
   for (auto& p : wm::MyTeam) p.update_end();
   for (auto& p : wm::TheirTeam) p.update_end();
+  wm::UnknownTheirPlayerList.update_end();
+  wm::UnknownMyPlayerList.update_end();
+  wm::TeamlessPlayerList.update_end();
+}
+
+// ---------------------------------------------------------------------------------------
+// Players seen without number
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+// The larger of the absolute x and y differences between a candidate and a record.
+float MatchDistance(const Player& p, const VisualUnkPlayer& r) {
+  return std::max(std::fabs(p.pos.x - r.gpos.x), std::fabs(p.pos.y - r.gpos.y));
+}
+
+bool SeenAt(const Player& p, int T) {
+  PolarSighting sg;
+  return p.GetSighting(T, sg);
+}
+
+// The nearest candidate of a list's old entries below the bound (ties keep the earlier).
+Player* NearestInList(UnknownPlayerList& list, const VisualUnkPlayer& r, int T, float& bound) {
+  Player* best = nullptr;
+  for (int i = 0; i < list.Candidates() && i < UnknownPlayerList::MAX_NODES; ++i) {
+    Player& p = list.Item(i);
+    if (&p == &wm::NULLPLAYER || SeenAt(p, T) || !(p.conf > ClientParam::identify_min_conf)) continue;
+    const float d = MatchDistance(p, r);
+    if (d < bound) {
+      bound = d;
+      best = &p;
+    }
+  }
+  return best;
+}
+
+// The nearest of the 11 slots of a team below the bound.
+Player* NearestInTeam(Player* team, const VisualUnkPlayer& r, int T, float& bound, bool skip_me,
+                      bool goalie_exempt) {
+  Player* best = nullptr;
+  for (int i = 0; i < 11; ++i) {
+    Player& p = team[i];
+    if (skip_me && i + 1 == Agent::MyNumber) continue;
+    if (SeenAt(p, T)) continue;
+    if (!(p.conf > ClientParam::identify_min_conf) && !(goalie_exempt && p.is_goalie)) continue;
+    const float d = MatchDistance(p, r);
+    if (d < bound) {
+      bound = d;
+      best = &p;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+bool Sensory::AppointUnkPlayer(Player* player, VisualUnkPlayer* record) {
+  if (!player || !record || player == &wm::NULLPLAYER) return false;
+  if (!player->IsSamePlayer(*record)) return false;
+  if (player->last_seen_time < record->time) {
+    player->set_polar(record->dir, record->dist, record->time);
+    if (record->hasarm) player->set_arm_tackle(record->pointdir, record->tackle, record->time);
+    player->update(record->time);
+    // The sighting may be of an earlier cycle than the one the player was carried to.
+    if (player->update_time < wm::situation.CurrentTime) player->estimate(wm::situation.CurrentTime);
+  }
+  record->assigned = true;
+  return true;
+}
+
+void Sensory::IdentifyUnkPlayers(int T) {
+  const float far = ClientParam::too_different_distance;
+  auto side_pass = [&](UnkPlayerSight* sight, Player* team, UnknownPlayerList& list, bool mine) {
+    if (!sight) return;
+    for (int k = sight->count - 1; k >= 0; --k) {
+      VisualUnkPlayer& r = sight->players[k];
+      float bound = far;
+      if (AppointUnkPlayer(NearestInTeam(team, r, T, bound, mine, !mine), &r)) continue;
+      if (AppointUnkPlayer(NearestInList(list, r, T, bound), &r)) continue;
+      list.EnList(r);
+    }
+  };
+  side_pass(UnkTheirsOf(T), wm::TheirTeam, wm::UnknownTheirPlayerList, false);
+  side_pass(UnkMineOf(T), wm::MyTeam, wm::UnknownMyPlayerList, true);
+
+  UnkPlayerSight* teamless = UnkTeamlessOf(T);
+  if (teamless) {
+    for (int k = teamless->count - 1; k >= 0; --k) {
+      VisualUnkPlayer& r = teamless->players[k];
+      if (r.dist > ServerParam::feel_distance) continue;
+      float bound = far;
+      Player* best = nullptr;
+      for (int n = 1; n <= 22; ++n) {
+        Player& p = wm::GetPlayer(n);
+        if (&p == &wm::Self || &p == &wm::NULLPLAYER || SeenAt(p, T) ||
+            !(p.conf > ClientParam::identify_min_conf))
+          continue;
+        const float d = MatchDistance(p, r);
+        if (d < bound) {
+          bound = d;
+          best = &p;
+        }
+      }
+      if (AppointUnkPlayer(best, &r)) continue;
+      bound = far;
+      Player* theirs = NearestInList(wm::UnknownTheirPlayerList, r, T, bound);
+      Player* mine = NearestInList(wm::UnknownMyPlayerList, r, T, bound);
+      if (AppointUnkPlayer(mine ? mine : theirs, &r)) continue;
+      if (AppointUnkPlayer(NearestInList(wm::TeamlessPlayerList, r, T, bound), &r)) continue;
+      wm::TeamlessPlayerList.EnList(r);
+    }
+  }
+
+  const int g = wm::FieldInfo.their_goalie;
+  if (g >= 1 && g <= 11 && teamless && teamless->count > 0) {
+    Player& goalie = wm::TheirTeam[g - 1];
+    if (!SeenAt(goalie, T) && goalie.known) {
+      VisualUnkPlayer* best = nullptr;
+      float bound = 2.0f * far;
+      for (int k = teamless->count - 1; k >= 0; --k) {
+        VisualUnkPlayer& r = teamless->players[k];
+        if (r.assigned || !wm::PitchInfo.their_penalty_area.IsWithin(r.gpos)) continue;
+        const float d = MatchDistance(goalie, r);
+        if (d < bound) {
+          bound = d;
+          best = &r;
+        }
+      }
+      if (best) AppointUnkPlayer(&goalie, best);
+    }
+  }
+  wm::UnknownTheirPlayerList.EndIdentification();
+  wm::UnknownMyPlayerList.EndIdentification();
+  wm::TeamlessPlayerList.EndIdentification();
 }
 
 void Sensory::Update_dirconf(int now, bool newsight) {
@@ -469,8 +612,10 @@ void Sensory::ForgetAll(bool /*scan*/) {
     if (n != Agent::MyNumber) wm::MyTeam[n - 1].ForgetKnown();
     wm::TheirTeam[n - 1].ForgetKnown();
   }
-  // The unknown-player lists are cleared and, when scanning, a field scan is asked of
-  // the look control here.
+  wm::UnknownMyPlayerList.clear();
+  wm::UnknownTheirPlayerList.clear();
+  wm::TeamlessPlayerList.clear();
+  // When scanning, a field scan is asked of the look control here.
 }
 
 void Sensory::Initialize() {

@@ -14,6 +14,8 @@
 #include "runtime/geometry.h"
 #include "runtime/parseparam.h"
 
+class Player;
+
 enum class SensorMessageKind {
   See = 0,
   SenseBody = 1,
@@ -74,6 +76,11 @@ class Sensory : public ParseVisualV8, public ParseParamV8, public ParseSoundV8 {
   void Make_ViewModeDecision();
   void Update();
   void Update_others(int now);
+  // Matches the players of sight T seen without number to known players or to the
+  // unknown-player lists, and enters the rest there.
+  void IdentifyUnkPlayers(int T);
+  // Applies a record to a player as an ordinary sighting; false when it cannot be him.
+  bool AppointUnkPlayer(Player* player, VisualUnkPlayer* record);
   void Update_dirconf(int now, bool newsight);
   void ForgetAll(bool scan);
   void Initialize();

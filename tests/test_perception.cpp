@@ -12,6 +12,7 @@
 
 #include "decision/agent.h"
 #include "perception/perceptron.h"
+#include "skills/skill.h"
 #include "runtime/clientparam.h"
 #include "runtime/log.h"
 #include "skills/skill.h"
@@ -60,6 +61,9 @@ void Fresh(char side = 'l', int number = 1) {
   s.Reset();
   s.ViewQuality = VQ_High;
   s.ViewWidth = VW_Normal;
+  // A new connection: the server's command counters start again from zero.
+  Skill::action.kick_count = Skill::action.dash_count = Skill::action.turn_count = 0;
+  Skill::action.turn_neck_count = Skill::action.say_count = Skill::action.tackle_count = 0;
 }
 
 }  // namespace

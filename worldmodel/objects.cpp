@@ -5,7 +5,11 @@
 
 #include "perception/perceptron.h"
 #include "runtime/serverparam.h"
+#include "runtime/clientparam.h"
+#include "runtime/log.h"
 #include "runtime/smp_func.h"
+#include "skills/skill.h"
+#include "worldmodel/unknownplayer.h"
 #include "worldmodel/worldmodel.h"
 
 namespace {
@@ -204,8 +208,8 @@ void MobileObject::update_heard(int /*t*/) {
 
 void MobileObject::estimate_vel(int i) {
   TVector<float> v = vel_ring.ValueOr(i - 1, TVector<float>(0, 0));
-  // The ball adds the velocity change of the agent's own kick of cycle i - 1 in its own
-  // estimation (the ball model); the common rule has no kick.
+  // The ball takes the velocity change of the agent's own kick of cycle i - 1.
+  if (objtype == OBJ_Ball) v += Skill::action.KickEffect(i - 1);
   const float m = v.mod();
   if (m > max_speed && m > 0.0f) v = v * (max_speed / m);
   vel_ring.Store(i, v * decay);
@@ -395,4 +399,406 @@ void MobileObject::TimeShift() {
   defsensitivity.TimeShift();
   pos_time -= 1;
   vel_time -= 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Ball
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+const float TWO_DEGREES = 0.0349064f;  // radians
+
+// The shoot area: from the shooting distance before the opponents' goal line to it,
+// across the pitch.
+bool InShootArea(const TVector<float>& p) {
+  const Pitch& pitch = wm::PitchInfo;
+  return Rect(pitch.L2 - ClientParam::max_shoot_distance, pitch.L2, -pitch.W2, pitch.W2).IsWithin(p);
+}
+
+}  // namespace
+
+void Ball::Prior_update() {
+  MobileObject::Prior_update();
+  refreshed = false;
+  heard_taken = false;
+}
+
+bool Ball::IsPending(int t) const {
+  for (int k = 0; k < num_seen_times; ++k)
+    if (seen_times[k] == t) return true;
+  return false;
+}
+
+bool Ball::IsposError(const TVector<float>& allowed, const TVector<float>& delta, float& error) {
+  const float ex = std::fabs(delta.x) - allowed.x;
+  const float ey = std::fabs(delta.y) - allowed.y;
+  if (ex <= 0.0f && ey <= 0.0f) {
+    error = 0.0f;
+    return false;
+  }
+  float sum = 0.0f;
+  if (ex > 0.0f) sum += ex * ex;
+  if (ey > 0.0f) sum += ey * ey;
+  const float a = allowed.mod();
+  error = a > 0.0f ? std::sqrt(sum / a) : std::sqrt(sum);
+  return true;
+}
+
+void Ball::update_seengap(int t) {
+  PolarSighting sg;
+  if (!GetSighting(t, sg)) return;
+  const float d = sg.dist;
+  const float phi = (wm::Self.Headfacing(t) + sg.dir) * DEG2RAD;
+  const float c = std::fabs(std::cos(phi)), sn = std::fabs(std::sin(phi));
+  const float dd = d * 0.513f * ServerParam::dist_qstep / 0.9f + 0.05f;
+  const float dR = d + dd;
+  poserr.Store(t, TVector<float>(dd * c + dR * TWO_DEGREES * sn, dd * sn + dR * TWO_DEGREES * c));
+  poserr_time = t;
+  ChangeInfo ch;
+  if (!changes.Read(t, ch) || d <= 0.0f) return;
+  const float a = std::fabs(ch.distchg) * dd / d + dR * 0.02f * 0.5f;
+  const float b = ch.dirchg * DEG2RAD * dd + ServerParam::dir_qstep * 0.5f * DEG2RAD * dR;
+  const float cp = std::cos(phi), sp = std::sin(phi);
+  const float e1 = std::fabs(a * cp - b * sp), e2 = std::fabs(a * sp + b * cp);
+  const MySelf& me = wm::Self;
+  float psi = me.vel_dir;
+  float rel;
+  if (me.sensespeeddir.Read(t, rel)) psi = me.Headfacing(t) + rel;
+  float s = me.speed;
+  me.sensespeed.Read(t, s);
+  const float ps = std::fabs(std::sin(psi * DEG2RAD)), pc = std::fabs(std::cos(psi * DEG2RAD));
+  velerr.Store(t, TVector<float>((s + 0.005f) * TWO_DEGREES * ps + e1 + e2 * TWO_DEGREES,
+                                 (s + 0.005f) * TWO_DEGREES * pc + e1 * TWO_DEGREES + e2));
+  velerr_time = t;
+}
+
+void Ball::estimategap(int t) {
+  const MySelf& me = wm::Self;
+  // Only 12 cycles have a slot: a longer gap starts from the oldest of them.
+  int i = std::max(velerr_time, t - 12);
+  for (; i < t; ++i) {
+    const TVector<float> e = VelError(i);
+    const float r = (Vel(i + 1).mod() / decay + e.mod()) * ServerParam::ball_rand;
+    const float k = Skill::action.KickEffect(i).mod() * me.kick_rand;
+    velerr.Store(i + 1, TVector<float>(std::min((e.x + r) * decay + k, max_speed),
+                                       std::min((e.y + r) * decay + k, max_speed)));
+  }
+  const float own = ServerParam::player_rand / ServerParam::player_decay;
+  for (i = std::max(poserr_time, t - 12); i < t; ++i) {
+    const TVector<float> v = VelError(i + 1) / decay;
+    const float o = me.Vel(i + 1).mod() * own;
+    const TVector<float> p = PosError(i);
+    poserr.Store(i + 1, TVector<float>(v.x + p.x + o, v.y + p.y + o));
+  }
+  if (velerr_time < t) velerr_time = t;
+  if (poserr_time < t) poserr_time = t;
+}
+
+void Ball::estimate(int t) {
+  MobileObject::estimate(t);
+  estimategap(t);
+}
+
+bool Ball::OtherKick(int t) const {
+  int n;
+  if (!controller.Read(t, n)) return false;
+  float area = ServerParam::kickable_area;
+  if (n >= 1 && n <= 22) area = wm::GetPlayer(n).kickable_area;
+  return controller_offset.ValueOr(t, TVector<float>(1000.0f, 1000.0f)).mod() < area + 0.05f;
+}
+
+bool Ball::OtherKick(int a, int b) const {
+  for (int i = a; i <= b; ++i)
+    if (OtherKick(i)) return true;
+  return false;
+}
+
+bool Ball::IsOtherKick(int t) const { return otherkick.ValueOr(t, 0.0f) > 0.01f; }
+
+bool Ball::IsOtherKick() const {
+  const int now = wm::situation.CurrentTime;
+  return IsOtherKick(now) || IsOtherKick(now - 1);
+}
+
+void Ball::Setball_CPlayer(int n, const TVector<float>& controller_pos, int t) {
+  // Stamped at t for every number: the offset below is that of t, and the kick test
+  // reads both at the same cycle.
+  controller.Store(t, n);
+  controller_offset.Store(t, controller_pos - Pos(t));
+}
+
+bool Ball::catchable() const {
+  return conf > 0.8f && distance < ServerParam::catch_area_l && wm::PitchInfo.our_penalty_area.IsWithin(pos) &&
+         Skill::action.cancatch(wm::situation.CurrentTime);
+}
+
+bool Ball::catchable(const TVector<float>& point) const {
+  return pos_valid() && (pos - point).mod() < ServerParam::catch_area_l &&
+         wm::PitchInfo.our_penalty_area.IsWithin(pos) && Skill::action.cancatch(wm::situation.CurrentTime);
+}
+
+bool Ball::shootable() const { return InShootArea(pos) && kickable; }
+bool Ball::shootable(const TVector<float>& point) const { return InShootArea(point); }
+
+void Ball::Collisionvel(int t, float c) {
+  const int from = vel_estimate_time;
+  const TVector<float> v = Skill::action.SummarizeKickeffectVel(Vel(from), from, t, decay, max_speed);
+  vel_ring.Store(t, v * -0.1f);
+  vel_estimate_time = t;
+  vel_conf = c;
+}
+
+TVector<float> Ball::posbased_vel_estimate(int a, int b) const {
+  const Actions& act = Skill::action;
+  const TVector<float> D = Pos(b) - Pos(a) - wm::Self.SummarizePosGap(a, b) - act.SummarizeKickeffectPos(a, b, decay);
+  const int k = b - a;
+  const float denom = 1.0f - std::pow(decay, static_cast<float>(k));
+  TVector<float> w = denom != 0.0f ? D * ((1.0f - decay) / denom) : D / static_cast<float>(k > 0 ? k : 1);
+  const float m = w.mod();
+  if (m > max_speed && m > 0.0f) w *= max_speed / m;
+  return act.SummarizeKickeffectVel(w, a, b, decay, max_speed);
+}
+
+void Ball::ApplyPosbased_vel(int a, int b, float c) {
+  vel_ring.Store(b, posbased_vel_estimate(a, b));
+  vel_estimate_time = b;
+  vel_conf = c;
+  velerr.Store(b, PosError(b) + PosError(a));
+  velerr_time = b;
+}
+
+void Ball::update_seen(int t) {
+  if (!seen) return;
+  const MySelf& me = wm::Self;
+  const float L = ClientParam::conf_decay * ClientParam::conf_decay * ClientParam::conf_max;
+  for (int i = std::max(last_seen_time, t - 2) + 1; i <= t; ++i) {
+    if (!IsPending(i)) continue;
+    PolarSighting sg;
+    if (!GetSighting(i, sg)) continue;
+    estimate(i);
+    const TVector<float> e = Pos(i), p = me.Pos(i), f = Vel(i);
+    const TVector<float> g = PosError(i), fe = VelError(i);
+    const int t0 = pos_time, u = vel_time;
+    const int diff = i - t0;
+    MobileObject::update_seen(i);
+    update_seengap(i);
+    if (sg.dist > 30.0f) continue;
+    if (sg.dist > me.kickable_area + 0.04f) Skill::action.ResetKickEffect(i);
+    if (diff <= 0) continue;
+    const TVector<float> allowed = PosError(i) + g;
+    float perr = 0.0f;
+    const bool pos_contra = IsposError(allowed, (Pos(i) - p) - (e - p), perr);
+    if (changes.IsKnown(i)) {
+      float verr = 0.0f;
+      const TVector<float> dv = Vel(i) - f;
+      const bool vel_contra = IsposError(VelError(i) + fe, dv, verr);
+      if (pos_contra || vel_contra) {
+        refreshed = true;
+        otherkick.Store(i, perr + verr);
+      } else {
+        otherkick.Store(i, perr);
+        if (dv.mod2() > 0.09f) refreshed = true;
+      }
+      continue;
+    }
+    if (me.self_jump && me.jump_time >= t0 && me.jump_time <= i) continue;
+    otherkick.Store(i, perr);
+    if (me.SelfColl(i, i) && sg.dist <= me.player_size + ServerParam::ball_size + 0.5f) Collisionvel(i, L);
+    CheckWithoutVel(i, t0, u, diff, pos_contra, allowed, e, f.mod());
+  }
+}
+
+void Ball::CheckWithoutVel(int i, int t0, int u, int diff, bool pos_contra, const TVector<float>& allowed,
+                           const TVector<float>& est_pos, float est_speed) {
+  const MySelf& me = wm::Self;
+  const float L = ClientParam::conf_decay * ClientParam::conf_decay * ClientParam::conf_max;
+  const float G = me.player_size + ServerParam::ball_size + 0.05f;
+  const bool consecutive = i == t0 + 1;
+  const bool free = !me.SelfColl(t0 + 1, i);
+  PolarSighting sg;
+  GetSighting(i, sg);
+  if (pos_contra) {
+    refreshed = true;
+    float m;
+    if (pos_ring.IsKnown(t0)) {
+      m = (Pos(i) - (pos_ring.At(t0) + me.SummarizePosGap(t0, i))).mod() - allowed.mod();
+    } else {
+      // The last fix has left the ring: the movement is judged from the estimate, less
+      // what the estimated speed covers over the gap.
+      m = (Pos(i) - est_pos).mod() - est_speed * diff - allowed.mod();
+    }
+    if (m > diff * max_speed) {
+      vel_ring.Store(i, TVector<float>());
+      vel_estimate_time = i;
+      if (consecutive) vel_conf = ClientParam::conf_max;
+      else if (diff == 2) vel_conf = L;
+      return;
+    }
+    if (consecutive) {
+      if (OtherKick(t0)) ApplyPosbased_vel(t0, i, L);
+      else if (free) {
+        if (u >= t0 - 1 && sg.dist < G) Collisionvel(i, L);
+        else ApplyPosbased_vel(t0, i, L);
+      }
+    } else if (diff == 2) {
+      const float c = ClientParam::conf_decay * L;
+      if (OtherKick(t0)) ApplyPosbased_vel(t0, i, c);
+      else if (OtherKick(t0 + 1)) ApplyPosbased_vel(t0 + 1, i, c);
+      else if (free) {
+        if (u < t0 - 1) {
+          ApplyPosbased_vel(t0, i, c);
+        } else if (sg.dist <= ServerParam::feel_distance) {
+          const float W = (Pos(i) - me.Pos(i)).mod();
+          const float Z = (Pos(i - 1) - me.Pos(i - 1)).mod();
+          if (W < Z && W < G) Collisionvel(i, c);
+          else if (W > Z && Z < G) Collisionvel(i - 1, c);
+          else {
+            if (Skill::action.KickEffect(t0).mod() > 0.0f && (Pos(t0) - me.Pos(t0)).mod() > 1.0f)
+              Skill::action.ResetKickEffect(t0 + 1);
+            ApplyPosbased_vel(t0, i, c);
+          }
+        }
+      }
+    } else if (pos_ring.IsKnown(t0)) {
+      const float c = diff > 5 ? ClientParam::conf_decay * ClientParam::min_valid_conf : ClientParam::conf_decay * L;
+      ApplyPosbased_vel(t0, i, c);
+    }
+    return;
+  }
+  const TVector<float> ve = VelError(i);
+  if (consecutive && !OtherKick(t0, i) && velerr.IsKnown(i) && ve.mod() < PosError(i).mod() + PosError(i - 1).mod()) {
+    vel_conf = ClientParam::conf_max;
+  } else if (!free && diff < 3) {
+    return;
+  } else if (pos_ring.IsKnown(t0)) {
+    float c = L;
+    if (diff <= 3 && vel_conf > min_valid_conf) c = ClientParam::conf_max;
+    else if (diff > 5) c = L * L;
+    ApplyPosbased_vel(t0, i, c);
+  }
+  if (free && consecutive && sg.dist < 2.0f) vel_time = i - 1;
+}
+
+bool Ball::Isupdate_heard() {
+  if (!heard_pos_pending) return false;
+  const int now = wm::situation.CurrentTime;
+  const TVector<float> hp(heard_pos.data.x, heard_pos.data.y);
+  const float noise = heard_pos.data.noise;
+  if (known && (hp - pos).mod() > noise + active_radius + 2.7f)
+    Log::rec.LogAction(15, "Hearbug %d known pos(%.1f, %.1f), delta%.1f while hearing pos(%.1f, %.1f), delta%.1f",
+                       0, pos.x, pos.y, active_radius, hp.x, hp.y, noise);
+  Log::rec.LogAction(15, "ball heard pos(%.1f, %.1f, delta%.1f), delay%d old_delta%.1f", hp.x, hp.y, noise,
+                     now - heard_pos.time, active_radius);
+  if (heard_pos.time == heard_pass_time) Log::rec.LogAction(15, "heard passing");
+  bool take = true;
+  if (pos_valid() && known && !lost) {
+    const int f = last_seen_time, g = heard_pos.time;
+    if (g >= f) {
+      if (g != coach_heard_time && g != heard_pass_time) {
+        const bool heard_vel_now = heard_vel_pending && heard_vel.time == g;
+        const TVector<float> hv(heard_vel.data.x, heard_vel.data.y);
+        bool decided = false;
+        if (conf > 0.9f || distance < 2.0f) {
+          if (!heard_vel_now || (hv - Vel(g)).mod2() < 0.36f) {
+            take = false;
+            decided = true;
+          }
+        }
+        if (!decided && last_seen_time == Perceptron::sensory.LastSightTime && !OtherKick(f)) {
+          take = false;
+          decided = true;
+        }
+        if (!decided) {
+          if (heard_vel_pending && heard_vel.time - static_cast<int>(heard_vel.data.noise) > f &&
+              controller.IsKnown(f)) {
+            if (ServerParam::kickable_area >
+                controller_offset.At(f).mod() - 0.6f * ServerParam::dist_qstep * (Pos(f) - wm::Self.Pos(f)).mod()) {
+              decided = true;
+            }
+            if (!refreshed) {
+              estimate(heard_vel.time);
+              refreshed = (hv - Vel(heard_vel.time)).mod() > 0.6f;
+            }
+          }
+          if (!decided) {
+            estimategap(g);
+            take = PosError(g).mod() > 0.2f + noise;
+          }
+        }
+      }
+    } else {
+      take = g == heard_pass_time && !(changes.IsKnown(f));
+    }
+  }
+  if (take) refreshed = true;
+  return take;
+}
+
+void Ball::update_heard(int t) {
+  MobileObject::update_heard(t);
+  if (!heard_pos_taken) return;
+  const int h = heard_pos.time;
+  for (auto& p : wm::MyTeam) p.Set_Iscontrolball_Fromheard(h);
+  for (auto& p : wm::TheirTeam) p.Set_Iscontrolball_Fromheard(h);
+  wm::UnknownMyPlayerList.Set_IsControlball_FromHeard(h);
+  wm::UnknownTheirPlayerList.Set_IsControlball_FromHeard(h);
+  wm::TeamlessPlayerList.Set_IsControlball_FromHeard(h);
+  Log::rec.LogAction(15, "RealUpdate ball pos (%.1f,%.1f) at: %d", heard_pos.data.x, heard_pos.data.y, h);
+  heard_taken = true;
+  const int now = wm::situation.CurrentTime;
+  if (heard_vel_pending && heard_vel.data.noise <= static_cast<float>(now - vel_time)) {
+    const int c = heard_vel.time;
+    vel_ring.Store(c, TVector<float>(heard_vel.data.x, heard_vel.data.y));
+    vel_estimate_time = c;
+    vel_seen = true;
+    const int n = static_cast<int>(heard_vel.data.noise);
+    vel_time = c - n;
+    vel_conf = std::pow(conf_decay, static_cast<float>(n));
+    Log::rec.LogAction(15, "RealUpdate ball vel (%.1f,%.1f) at: %d", heard_vel.data.x, heard_vel.data.y, c);
+  }
+}
+
+void Ball::update_end() {
+  MobileObject::update_end();
+  const int now = wm::situation.CurrentTime;
+  const int sight = Perceptron::sensory.LastSightTime;
+  const bool in_sight = last_seen_time == sight;
+  const float at_sight = (Pos(sight) - wm::Self.Pos(sight)).mod() + PosError(sight).mod();
+  if (!in_sight && distance < ServerParam::feel_distance && at_sight < ServerParam::feel_distance) lost = true;
+  active_radius = PosError(now).mod();
+  kickable = distance <= wm::Self.kickable_area - 0.05f && pos_valid() && known &&
+             (in_sight || (active_radius <= 2.0f && at_sight > ServerParam::feel_distance));
+  dir_to_theirgoal = (wm::PitchInfo.theirgoal - pos).Angle();
+  dir_to_ourgoal = (wm::PitchInfo.ourgoal - pos).Angle();
+}
+
+void Ball::CollisionHandle(int t) {
+  estimate(t);
+  const MySelf& me = wm::Self;
+  const float contact = ServerParam::ball_size + me.player_size;
+  const TVector<float> rel = Pos(t) - me.Pos(t);
+  if (vel_conf <= min_valid_conf || rel.mod() >= contact) return;
+  const TVector<float> v = Vel(t);
+  const float body = me.Bodyfacing(t - 1);
+  // Back along the velocity until the ball touches the agent's body.
+  TVector<float> dir = v.mod() > 0.0f ? v.Normalize() : Polar2Vector(1.0f, body);
+  TVector<float> p = Pos(t);
+  for (int k = 0; k < 100 && (p - me.Pos(t)).mod() < contact; ++k) p -= dir * (contact / 50.0f);
+  pos_ring.Store(t, p);
+  vel_ring.Store(t, v * -0.1f);
+  vel_conf = min_valid_conf / (decay * decay);
+}
+
+void Ball::TimeShift() {
+  MobileObject::TimeShift();
+  controller_offset.TimeShift();
+  controller.TimeShift();
+  otherkick.TimeShift();
+  poserr.TimeShift();
+  velerr.TimeShift();
+  poserr_time -= 1;
+  velerr_time -= 1;
+  heard_pass_time -= 1;
+  coach_heard_time -= 1;
 }

@@ -197,13 +197,70 @@ class MobileObject : public Object, public MobileUpdate {
   void velocity_from_change(int s, float d, float theta, float head);
 };
 
-// The ball. Its own error bounds, kick detection and heard-report rules belong to the
-// ball model; here it is a mobile object with the kickable flag and full-state data.
+// The ball: besides the common protocol it keeps per-axis error bounds of its position
+// and velocity, detects sightings that contradict the estimate (a kick by somebody else,
+// a collision with the agent), re-derives the velocity from two positions when the seen
+// one is missing or untrustworthy, chooses which heard reports to take, and records who
+// controls it.
 class Ball : public MobileObject {
  public:
   void SetFullState(int t, const TVector<float>& p, const TVector<float>& v) { SetFullStatePosVel(t, p, v); }
 
+  void Prior_update() override;
+  void update_seen(int t) override;
+  void update_heard(int t) override;
+  bool Isupdate_heard() override;
+  void update_end() override;
+  void estimate(int t) override;
+
+  // The controller ring holds t and the controller stood within its kickable area
+  // (+ 0.05) of the ball.
+  bool OtherKick(int t) const;
+  bool OtherKick(int a, int b) const;
+  // A sighting contradicted the estimate at t (at the current cycle or the one before).
+  bool IsOtherKick(int t) const;
+  bool IsOtherKick() const;
+  void Setball_CPlayer(int n, const TVector<float>& controller_pos, int t);
+  bool catchable() const;
+  bool catchable(const TVector<float>& point) const;
+  bool shootable() const;
+  bool shootable(const TVector<float>& point) const;
+  void Collisionvel(int t, float conf);
+  void ApplyPosbased_vel(int a, int b, float conf);
+  TVector<float> posbased_vel_estimate(int a, int b) const;
+  void CollisionHandle(int t);
+  // The error bounds of a sighting at t, and their growth up to t.
+  void update_seengap(int t);
+  void estimategap(int t);
+  // Whether delta exceeds allowed on some axis; error gets the size of the excess.
+  static bool IsposError(const TVector<float>& allowed, const TVector<float>& delta, float& error);
+
+  TVector<float> PosError(int t) const { return poserr.ValueOr(t, TVector<float>()); }
+  TVector<float> VelError(int t) const { return velerr.ValueOr(t, TVector<float>()); }
+  void TimeShift();
+
+  int poserr_time = -1;
+  int velerr_time = -1;
+  TimedDataArray<TVector<float>, 12> controller_offset;
+  TimedDataArray<int, 12> controller;
+  TimedDataArray<float, 12> otherkick;
   bool kickable = false;
+  bool refreshed = false;
+  float dir_to_theirgoal = 0.0f;
+  float dir_to_ourgoal = 0.0f;
+  int heard_pass_time = -1000;
+  // The cycle whose ball report the own coach's announcement brought.
+  int coach_heard_time = -1000;
+  bool heard_taken = false;
+  TimedDataArray<TVector<float>, 12> poserr;
+  TimedDataArray<TVector<float>, 12> velerr;
+
+ private:
+  bool IsPending(int t) const;
+  // The seen-velocity-free part of a merge at i (position contradictions and
+  // velocity from positions).
+  void CheckWithoutVel(int i, int t0, int u, int diff, bool pos_contra, const TVector<float>& allowed,
+                       const TVector<float>& est_pos, float est_speed);
 };
 
 #endif

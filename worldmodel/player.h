@@ -5,6 +5,7 @@
 #include "runtime/geometry.h"
 #include "runtime/utils.h"
 #include "worldmodel/objects.h"
+#include "worldmodel/particlefilter.h"
 
 // A heterogeneous player type, as the server's player_type message gives it.
 class PlayerType {
@@ -67,10 +68,17 @@ class FullStatePlayer {
 
 enum PlayerSide { PS_Mine = 0, PS_Theirs = 1, PS_Unknown = 2 };
 
+struct VisualUnkPlayer;
+
 class Player : public MobileObject, public Role, public PlayerType, public FullStatePlayer {
  public:
-  // The common protocol for everybody but the agent itself (whose own model runs it).
+  // The common protocol for everybody but the agent itself (whose own model runs it),
+  // then who controls the ball.
   void update(int t);
+  void update_seen(int t) override;
+  void update_heard(int t) override;
+  bool Isupdate_heard() override;
+  void update_end() override;
   virtual void ChangeType(int type);
 
   float Bodyfacing(int t) const { return bodyfacing_ring.ValueOr(t, bodyfacing); }
@@ -79,11 +87,30 @@ class Player : public MobileObject, public Role, public PlayerType, public FullS
   void set_fcinfo(float body, float head, int t);
   void set_arm_tackle(float pointdir, bool tackling, int t);
   void set_side(PlayerSide s) { side = s; }
+  void set_side(bool mine) { side = mine ? PS_Mine : PS_Theirs; }
   void set_assign_no(int n) { unum = n; }
   void SetFullState(int t, const TVector<float>& p, const TVector<float>& v, float body, float neck,
                     float v1, float v2, float v3);
   bool IsMyPlayer() const { return side == PS_Mine; }
-  static bool IsValidNo(int n) { return n >= 1 && n <= 22; }
+  // When the heard control cycle is t, the heard control flag becomes the mark.
+  void Set_Iscontrolball_Fromheard(int t);
+  bool IsStrained() const;
+  bool IsExtremStrained() const;
+  // Forgets the player as of t - 1.
+  void Reset(int t);
+  // Whether a sighting without number can be this player.
+  bool IsSamePlayer(const VisualUnkPlayer& s);
+  // Carries the domain forward to cycle t: grown by the maximum speed, shifted by the
+  // agent's own movement, rebuilt from sightings and cut by the agent's view.
+  void estimate_domain(int t);
+  void TimeShift();
+
+  // Numbers: 1-22 uniform numbers, 1-77 every number that can name a player.
+  static bool IsUniformNo(int n) { return n >= 1 && n <= 22; }
+  static bool IsValidNo(int n) { return n >= 1 && n <= 77; }
+  static bool IsUnknownPlayer(int n) { return !IsUniformNo(n); }
+  static bool IsMyPlayer(int n);
+  static bool IsTheirPlayer(int n);
 
   // The face sighting: body and head directions relative to the agent's head.
   float seen_body = 0.0f;
@@ -106,25 +133,98 @@ class Player : public MobileObject, public Role, public PlayerType, public FullS
   float neckangle = 0.0f;
   float headfacing = 0.0f;
   bool is_control_ball = false;
+  TVector<float> ball_offset;  // player minus ball
+  float balldist = 0.0f;
+  float balldir = 0.0f;        // from the player to the ball
+  bool heard_control = false;
+  int heard_control_time = -1000;
+  bool tackling_now = false;
+  int tackle_remaining = -1;
+  int tackle_deviation = 0;
+  int domain_time = -1000;
   int player_type = 0;
+
+ protected:
+  // The domain at cycle L rebuilt from the sighting of L.
+  void DomainFromSighting(int L);
+  // The domain at cycle c cut by the agent's view at c.
+  void CutDomainByView(int c);
+  void FacingAtEnd(int now);
+  void TacklesAtEnd(int now);
 };
 
 // The agent's model of itself.
 class MySelf : public Player {
  public:
   MySelf();
-  // The agent's own per-cycle update (sense_body merge and localisation) belongs to
-  // the self model; here it only keeps the cycle.
+  // The agent's own per-cycle update: sense_body, facing, velocity, localisation,
+  // position.
   void update(int t);
-  // The jump of the agent's own position estimate at cycle t, when there was one.
-  bool PosCorrection(int t, TVector<float>& out) const { return poscorrection.Read(t, out); }
-  // Half the view angle of a width: 22.5, 45 or 90 degrees (0 for anything else).
-  static float MyViewAngle(int width);
+  void update_end() override;
+  void estimate_pos(int t) override;
   void ChangeType(int type) override;
 
-  TimedDataArray<TVector<float>, 12> poscorrection;
+  // The jump of the agent's own position estimate at cycle t, when there was one.
+  bool PosCorrection(int t, TVector<float>& out) const { return poscorrection.Read(t, out); }
+  // The displacement from a to b: the sum of velocity ÷ decay over a+1 .. b.
+  TVector<float> SummarizeVelPos(int a, int b) const;
+  // The sum of the position corrections stamped a+1 .. b.
+  TVector<float> SummarizePosGap(int a, int b) const;
+  // A collision is recorded at some cycle of [a, b].
+  bool SelfColl(int a, int b) const;
+  float attackness() const;
+  float defendness() const;
+  float Geteffort() const;
+  // The full view angle of a width: 45, 90 or 180 degrees (0 for anything else), and
+  // half of it.
+  static float MyViewWidth(int width);
+  static float MyViewAngle(int width);
+  // The width in force at cycle t: the one sense_body reported for t, else the one in
+  // force now.
+  int ViewWidthAt(int t) const;
+  bool Is_Rec_Sight_Info(int t) const;
+
+  // Predictions from the current position and velocity.
+  TVector<float> PredictPos(int n) const { return MobileObject::PredictPos(n); }
+  TVector<float> PredictPos(float power, int n) const;
+  TVector<float> PredictPos(float dir, float power, int n) const;
+  TVector<float> PredictPosWithWait(float power, int n) const;
+  TVector<float> PredictPosWithWait(float dir, float power, int n, int w) const;
+  TVector<float> PredictPosWithTurnDash(float dir, float power) const;
+
+  void TimeShift();
+
+  TimedDataArray<float, 12> stamina_ring;
+  TimedDataArray<float, 12> effort_ring;
+  TimedDataArray<float, 12> sensespeed;     // metres per cycle
+  TimedDataArray<float, 12> sensespeeddir;  // degrees relative to the head
+  TimedDataArray<bool, 12> collision;
+  bool self_jump = false;
+  int jump_time = -1000;
+  TimedDataArray<int, 3> attention_ring;
+  TimedDataArray<float, 12> facing_bound;
+  TimedDataArray<float, 12> facing_error;
+  int facing_error_time = -1000;
+  GlobalPosFilter posfilter{100};
+  int LastUnkSightTime = -1;
   int ViewChangeTime = -1;
+  TimedDataArray<TVector<float>, 12> poscorrection;
+  TimedDataArray<int, 3> viewwidth_ring;
+  TimedDataArray<int, 3> viewquality_ring;
+  int attention = 0;
   int LastProcessedSight = -1;
+
+ private:
+  void update_from_senseinfo(int t);
+  void estimate_headangle(int t);
+  void estimate_stamina(int t);
+  void estimate_effort(int t);
+  void update_seen_facing(int t);
+  void estimate_facing(int t);
+  void update_vel(int t);
+  void update_seen_pos(int t);
+  // n cycles dashing along dir from position p and velocity v.
+  TVector<float> DashSteps(TVector<float> p, TVector<float> v, float dir, float power, int n) const;
 };
 
 #endif

@@ -47,6 +47,7 @@ void SetCurrentCycle(int cycle) { current_cycle.store(cycle, std::memory_order_r
 #include "runtime/clientparam.h"
 #include "runtime/log.h"
 #include "runtime/serverparam.h"
+#include "worldmodel/unknownplayer.h"
 
 namespace wm {
 
@@ -59,12 +60,18 @@ Player MyTeam[11];
 Player TheirTeam[11];
 MySelf Self;
 Player NULLPLAYER;
+UnknownPlayerList UnknownTheirPlayerList;
+UnknownPlayerList UnknownMyPlayerList;
+UnknownPlayerList TeamlessPlayerList;
 
 Player& GetPlayer(int n) {
   if (n == Agent::MyNumber && n >= 1 && n <= 11) return Self;
   if (n >= 1 && n <= 11) return MyTeam[n - 1];
   if (n >= 12 && n <= 22) return TheirTeam[n - 12];
-  // The unknown-player lists hold no players yet: their slots are empty.
+  // Slots of the unknown-player lists: two numbers name each slot of the first two.
+  if (n >= 23 && n <= 44) return UnknownMyPlayerList.Item((n - 1) % 11);
+  if (n >= 45 && n <= 66) return UnknownTheirPlayerList.Item((n - 1) % 11);
+  if (n >= 67 && n <= 77) return TeamlessPlayerList.Item(n - 67);
   return NULLPLAYER;
 }
 
@@ -130,6 +137,9 @@ void InitializeObjs() {
   if (!FieldInfo.DF_Sensitivity.RestoreNet(ClientParam::DF_Sensitivity_weightfile))
     my_error("load weightfile %s failed", ClientParam::DF_Sensitivity_weightfile);
   FieldInfo.Initialize();
+  UnknownMyPlayerList.SetKind(PS_Mine);
+  UnknownTheirPlayerList.SetKind(PS_Theirs);
+  TeamlessPlayerList.SetKind(PS_Unknown);
   if (FieldInfo.our_goalie >= 1 && FieldInfo.our_goalie <= 11) MyTeam[FieldInfo.our_goalie - 1].is_goalie = true;
   if (FieldInfo.their_goalie >= 1 && FieldInfo.their_goalie <= 11)
     TheirTeam[FieldInfo.their_goalie - 1].is_goalie = true;
@@ -145,6 +155,9 @@ void TimeShift() {
     MyTeam[i].TimeShift();
     TheirTeam[i].TimeShift();
   }
+  UnknownMyPlayerList.TimeShift();
+  UnknownTheirPlayerList.TimeShift();
+  TeamlessPlayerList.TimeShift();
 }
 
 }  // namespace wm

@@ -1,0 +1,203 @@
+// The tracking rules one by one, on a world model set up by hand.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "decision/agent.h"
+#include "perception/perceptron.h"
+#include "skills/skill.h"
+#include "support/wm_scene.h"
+#include "worldmodel/particlefilter.h"
+#include "worldmodel/unknownplayer.h"
+#include "worldmodel/worldmodel.h"
+
+namespace {
+
+// A fresh left-side player 1 at cycle `now`, its own record placed at (0, 0).
+void Fresh(int now) {
+  testsupport::ResetWorld();
+  Agent::MyNumber = 1;
+  wm::situation.MySide = 'l';
+  wm::situation.TheirSide = 'r';
+  wm::InitializeObjs();
+  wm::situation.CurrentTime = now;
+  wm::Self.update_time = now - 1;
+  wm::Self.vel_estimate_time = now - 1;
+}
+
+VisualUnkPlayer Record(float dist, float dir, int t) {
+  VisualUnkPlayer r;
+  r.dist = dist;
+  r.dir = dir;
+  r.time = t;
+  r.update();
+  return r;
+}
+
+}  // namespace
+
+TEST(Localisation, QuantisedLandmarkDistances) {
+  // exp(round(ln d / 0.01) × 0.01), then to 0.1: worked out by hand.
+  const float cases[][2] = {{0.5f, 0.5f}, {3.7f, 3.7f}, {10.0f, 10.0f}, {25.3f, 25.3f}, {60.0f, 59.7f}};
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(GlobalPosFilter::QuantizedMarkerDist(c[0]), c[1]) << c[0];
+}
+
+TEST(Localisation, RandomDrawsStayInTheUnitInterval) {
+  std::srand(5);
+  for (int i = 0; i < 20000; ++i) {
+    const float u = GlobalPosFilter::RandomUnit();
+    ASSERT_GE(u, -1.0f);
+    ASSERT_LT(u, 1.0f);
+  }
+}
+
+TEST(Localisation, RestoreCyclesThroughTheSurvivorsInOrder) {
+  GlobalPosFilter f(7);
+  EXPECT_FALSE(f.RestorePopulation());
+  f.particles = {TVector<float>(1, 0), TVector<float>(2, 0), TVector<float>(3, 0)};
+  ASSERT_TRUE(f.RestorePopulation());
+  const float expected[] = {1, 2, 3, 1, 2, 3, 1};
+  ASSERT_EQ(f.Size(), 7);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(f.particles[i].x, expected[i]);
+  f.Reset();
+  EXPECT_TRUE(f.Empty());
+  EXPECT_EQ(f.GetMeanPoint(), TVector<float>());
+  EXPECT_EQ(f.filter_time, -1);
+}
+
+// The sight being processed seeds the filter, even when a later sight of the same
+// update saw no landmark.
+TEST(Localisation, SeedsFromTheSightBeingProcessed) {
+  Fresh(20);
+  Sensory& s = Perceptron::sensory;
+  s.MarkerCount.Store(19, 1);
+  s.MarkerList[19 % 8][0] = Flag_C;
+  s.ClosestMarkerRing.Store(19, Flag_C);
+  wm::PitchInfo.Markers[Flag_C].set_polar(0.0f, 10.0f, 19);
+  s.MarkerCount.Store(20, 0);
+  s.ClosestMarkerRing.Store(20, No_Marker);
+  s.NewSight = true;
+  s.LastSightTime = 20;
+  GlobalPosFilter f(100);
+  f.Update(19);
+  ASSERT_FALSE(f.Empty());
+  EXPECT_EQ(f.filter_time, 19);
+  // Every candidate sees the flag at the distance seen, straight ahead.
+  const TVector<float> m = f.GetMeanPoint();
+  EXPECT_NEAR(m.x, -10.0f, 0.1f);
+  EXPECT_NEAR(m.y, 0.0f, 0.2f);
+}
+
+// A failed seed leaves the agent where dead reckoning puts it, not on the centre spot.
+TEST(Localisation, NoCandidateKeepsDeadReckoning) {
+  Fresh(30);
+  wm::Self.pos_ring.Store(29, TVector<float>(-20, 7));
+  wm::Self.vel_ring.Store(29, TVector<float>(0, 0));
+  Sensory& s = Perceptron::sensory;
+  s.MarkerCount.Store(30, 1);
+  s.MarkerList[30 % 8][0] = Flag_C;
+  s.ClosestMarkerRing.Store(30, Flag_C);  // but the flag holds no sighting of cycle 30
+  s.NewSight = true;
+  s.LastSightTime = 30;
+  wm::Self.update(30);
+  EXPECT_NEAR(wm::Self.pos.x, -20.0f, 1e-4f);
+  EXPECT_NEAR(wm::Self.pos.y, 7.0f, 1e-4f);
+  EXPECT_EQ(wm::Self.poscorrection.ValueOr(30, TVector<float>(9, 9)), TVector<float>());
+}
+
+// The facing error bound grows by the size of each turn, whichever way it goes.
+TEST(SelfFacing, BoundGrowsWithTurnsBothWays) {
+  for (float turn : {40.0f, -40.0f}) {
+    Fresh(11);
+    wm::Self.bodyfacing_ring.Store(10, 0.0f);
+    wm::Self.neckangle_ring.Store(10, 0.0f);
+    wm::Self.facing_error.Store(10, 1.5f);
+    wm::Self.facing_error_time = 10;
+    Skill::action.SetTurnEffect(turn, 10);
+    Perceptron::sensory.NewSight = false;
+    wm::Self.update(11);
+    EXPECT_FLOAT_EQ(wm::Self.facing_bound.ValueOr(11, 0.0f), 1.5f + 4.0f + 1.0f) << turn;
+    EXPECT_FLOAT_EQ(wm::Self.bodyfacing, turn) << turn;
+    Skill::action.ResetTurnEffect(10);
+  }
+}
+
+TEST(BallControl, ControllerOfAnyNumberIsStampedAtItsCycle) {
+  Fresh(40);
+  wm::ball.pos_ring.Store(40, TVector<float>(5, 5));
+  for (int n : {7, 15, 50, 70}) {
+    wm::ball.Setball_CPlayer(n, TVector<float>(5.5f, 5), 40);
+    EXPECT_EQ(wm::ball.controller.ValueOr(40, -1), n);
+    EXPECT_TRUE(wm::ball.OtherKick(40)) << n;
+    EXPECT_FALSE(wm::ball.OtherKick(39)) << n;
+  }
+}
+
+// A player nearer than its own kickable area at the edge of the view keeps its ball
+// mark while its velocity is seen (the angular test takes every direction).
+TEST(BallControl, VeryNearControllerAtTheViewEdgeKeepsItsMark) {
+  Fresh(50);
+  Perceptron::sensory.LastSightTime = 50;
+  Player& p = wm::MyTeam[4];
+  p.is_control_ball = true;
+  p.set_polar(44.0f, 0.3f, 50);
+  p.set_chinfo(0.0f, 0.0f, 50);
+  p.Prior_update();
+  p.update(50);
+  ASSERT_TRUE(p.vel_seen);
+  EXPECT_TRUE(p.is_control_ball);
+}
+
+TEST(Numbers, LookupsByNumberReachTheRightPlayer) {
+  Fresh(60);
+  EXPECT_EQ(&wm::GetPlayer(1), &wm::Self);
+  EXPECT_EQ(&wm::GetPlayer(14), &wm::TheirTeam[2]);
+  EXPECT_EQ(&wm::TheirPlayer(3), &wm::TheirTeam[2]);
+  EXPECT_EQ(&wm::GetPlayer(45), &wm::NULLPLAYER);
+  EXPECT_FALSE(Player::IsTheirPlayer(45));
+  ASSERT_TRUE(wm::UnknownTheirPlayerList.EnList(Record(30, 10, 60)));
+  EXPECT_TRUE(Player::IsTheirPlayer(45));
+  EXPECT_TRUE(Player::IsTheirPlayer(56));
+  EXPECT_EQ(&wm::GetPlayer(45), &wm::GetPlayer(56));
+  EXPECT_EQ(&wm::TheirPlayer(45), &wm::GetPlayer(45));
+  EXPECT_EQ(&wm::MyPlayer(45), &wm::NULLPLAYER);
+  EXPECT_NE(&wm::GetPlayer(45), &wm::NULLPLAYER);
+  EXPECT_EQ(&wm::GetPlayer(46), &wm::NULLPLAYER);
+  EXPECT_EQ(&wm::GetPlayer(34), &wm::NULLPLAYER);
+}
+
+TEST(UnknownPlayers, ATwelfthRecordIsNotListed) {
+  Fresh(70);
+  for (int i = 0; i < 11; ++i) EXPECT_TRUE(wm::UnknownMyPlayerList.EnList(Record(25.0f + i, -40.0f + 8 * i, 70)));
+  EXPECT_FALSE(wm::UnknownMyPlayerList.EnList(Record(40, 40, 70)));
+  EXPECT_EQ(wm::UnknownMyPlayerList.count, 11);
+  wm::UnknownMyPlayerList.clear();
+  for (int n = 23; n <= 44; ++n) EXPECT_EQ(&wm::GetPlayer(n), &wm::NULLPLAYER) << n;
+}
+
+// An unnumbered opponent near a known opponent whom IsSamePlayer rejects goes to a
+// nearer entry of the unknown-opponent list.
+TEST(Identification, RejectedSlotLeavesTheNearerListEntry) {
+  Fresh(80);
+  Sensory& s = Perceptron::sensory;
+  s.LastSightTime = 79;
+  ASSERT_TRUE(wm::UnknownTheirPlayerList.EnList(Record(30, 0, 79)));
+  s.LastSightTime = 80;
+  wm::UnknownTheirPlayerList.EndIdentification();
+  Player& entry = wm::UnknownTheirPlayerList.Item(0);
+  entry.conf = 0.9f;
+  UnkPlayerSight& sight = s.UnkTheirs.StoreRef(80);
+  sight.count = 1;
+  sight.players[0] = Record(30, 0, 80);
+  sight.players[0].gpos = entry.pos + TVector<float>(2, 0);
+  Player& opp = wm::TheirTeam[3];
+  opp.pos = sight.players[0].gpos + TVector<float>(0, 4);
+  opp.conf = 0.5f;
+  // Placed at the sight's cycle, so IsSamePlayer allows only 0.1 × the seen distance.
+  opp.pos_ring.Store(80, opp.pos);
+  opp.pos_time = 80;
+  s.IdentifyUnkPlayers(80);
+  EXPECT_TRUE(sight.players[0].assigned);
+  EXPECT_EQ(entry.last_seen_time, 80);
+  EXPECT_EQ(wm::UnknownTheirPlayerList.count, 1);
+}
