@@ -126,6 +126,7 @@ void AuditoryProcessV8::CommunicationV8() {
   }
 
   SaidRangeType = static_cast<unsigned char>(type);
+  SaidPlayers = k;
   if (head.bits > 0 || players.bits > 0) {
     InitSay(type);
     SayBits.Add(head);

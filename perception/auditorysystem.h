@@ -52,6 +52,7 @@ class AuditoryProcessV8 : public AuditoryProcessV7 {
   int BroadcastCount = 0;
   bool SaidCtrl = false;
   unsigned char SaidRangeType = SRT_Narrow;  // the range type of the last message
+  int SaidPlayers = 0;  // how many of BroadcastList the last message holds
   int BallActionCycle = -1000;
   bool BallLeaves = false;
 

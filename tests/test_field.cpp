@@ -1,0 +1,278 @@
+// Field analysis on fixed scenes: orderings, the ball's controller, offside lines,
+// cones, forbidden spots and direction dangers.
+#include "worldmodel/field.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "decision/agent.h"
+#include "runtime/clientparam.h"
+#include "runtime/serverparam.h"
+#include "worldmodel/worldmodel.h"
+
+namespace {
+
+Field& F() { return wm::FieldInfo; }
+
+// A scene: the agent (number 5) at me, the ball at ball; nobody else known.
+void Scene(TVector<float> me, TVector<float> ball) {
+  Agent::MyNumber = 5;
+  wm::situation = Situation();
+  wm::situation.CurrentTime = 200;
+  wm::PitchInfo.Initialize(false);
+  for (auto* team : {wm::MyTeam, wm::TheirTeam}) {
+    for (int i = 0; i < 11; ++i) {
+      Player& p = team[i];
+      p.conf = 0.0f;
+      p.known = false;
+      p.is_goalie = false;
+      p.active_radius = 0.0f;
+      p.min_valid_conf = 0.7f;
+      p.domain.Clear();
+      p.defsensitivity.Clear();
+    }
+  }
+  wm::Self.pos = me;
+  wm::Self.conf = 1.0f;
+  wm::ball.pos = ball;
+  wm::ball.conf = 1.0f;
+  wm::ball.known = true;
+  F() = Field();
+  F().their_goalie = -1;
+}
+
+void Put(Player& p, float x, float y) {
+  p.pos = TVector<float>(x, y);
+  p.conf = 1.0f;
+  p.known = true;
+}
+void Mate(int n, float x, float y) { Put(wm::MyTeam[n - 1], x, y); }
+void Opp(int n, float x, float y) { Put(wm::TheirTeam[n - 1], x, y); }
+
+TEST(FieldLists, OrderingsOnRandomScenes) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> x(-50, 50), y(-33, 33);
+  for (int scene = 0; scene < 50; ++scene) {
+    Scene(TVector<float>(x(rng), y(rng)), TVector<float>(x(rng), y(rng)));
+    for (int n = 1; n <= 11; ++n) {
+      if (rng() % 3 == 0) continue;
+      if (n != 5) Mate(n, x(rng), y(rng));
+      Opp(n, x(rng), y(rng));
+    }
+    if (scene % 5 == 0) {  // an opponent at exactly a teammate's distance from the agent
+      Mate(2, 10, 0);
+      Opp(3, -10, 0);
+      wm::Self.pos = TVector<float>(0, 0);
+    }
+    F().SetArounds();
+    const Field& f = F();
+    ASSERT_LE(f.num_teammates, Field::LIST_SIZE);
+    ASSERT_EQ(f.num_players, f.num_teammates + f.num_opponents);
+    auto me = wm::Self.pos;
+    for (int i = 1; i < f.num_teammates; ++i) {
+      EXPECT_LE((f.MyPlayer_Close2Ball(i - 1).pos - wm::ball.pos).mod(), (f.MyPlayer_Close2Ball(i).pos - wm::ball.pos).mod());
+      EXPECT_LE((f.MyPlayer_Close2Me(i - 1).pos - me).mod(), (f.MyPlayer_Close2Me(i).pos - me).mod());
+      EXPECT_GE(f.MyPlayer_InFront(i - 1).pos.x, f.MyPlayer_InFront(i).pos.x);
+      EXPECT_LE(f.MyPlayer_InBehind(i - 1).pos.x, f.MyPlayer_InBehind(i).pos.x);
+    }
+    for (int i = 1; i < f.num_opponents; ++i) {
+      EXPECT_LE((f.TheirPlayer_Close2Me(i - 1).pos - me).mod(), (f.TheirPlayer_Close2Me(i).pos - me).mod());
+      EXPECT_GE(f.TheirPlayer_InFront(i - 1).pos.x, f.TheirPlayer_InFront(i).pos.x);
+    }
+    for (int i = 1; i < f.num_players; ++i) {
+      const float d0 = (f.GetPlayer_Close2Me(i - 1).pos - me).mod();
+      const float d1 = (f.GetPlayer_Close2Me(i).pos - me).mod();
+      EXPECT_LE(d0, d1);
+      if (d0 == d1) {  // on equal distance the opponent first
+        EXPECT_FALSE(f.all_me[i - 1] <= 11 && f.all_me[i] >= 12) << scene;
+      }
+    }
+    for (int n = 1; n <= 11; ++n) EXPECT_NE(f.teammates[0], 5);
+    // Past the count the accessors give the null player.
+    EXPECT_EQ(&f.MyPlayer_Close2Me(f.num_teammates), &wm::NULLPLAYER);
+  }
+}
+
+TEST(FieldLists, BallControllerAndPresumedGoalie) {
+  Scene(TVector<float>(0, 0), TVector<float>(0, 0));
+  Opp(4, 150, 0);  // nobody of ours, one opponent very far away
+  F().SetArounds();
+  EXPECT_EQ(F().ball_controller, 15);
+  EXPECT_EQ(F().num_teammates, 0);
+  // The unseen opponent 1 is placed in front of his goal as the presumed goalkeeper.
+  EXPECT_FLOAT_EQ(wm::TheirTeam[0].pos.x, 40.0f);
+  Scene(TVector<float>(0, 0), TVector<float>(0, 0));
+  Mate(2, 3, 0);
+  Opp(2, 0, 3);  // equally near: the teammate stays
+  F().SetArounds();
+  EXPECT_EQ(F().ball_controller, 2);
+  Opp(3, 0, 2.5f);
+  F().SetArounds();
+  EXPECT_EQ(F().ball_controller, 14);
+  Scene(TVector<float>(0, 0), TVector<float>(0, 0));
+  F().SetArounds();
+  EXPECT_EQ(F().ball_controller, -1);
+}
+
+TEST(Offside, LineOnFixedScenes) {
+  struct Case {
+    const char* what;
+    float me_x;
+    float ball_x;
+    bool goalie_valid;
+    int gamestate;
+    float line;
+    int definer;
+  };
+  // Opponents: goalkeeper (1) at 48, backs at 30 and 25, one at -5.
+  const Case cases[] = {
+      {"at 34 the goalkeeper is left out", 34, 0, true, GS_Play_On, 30, 13},
+      {"at 35 the second deepest with the goalkeeper", 35, 0, true, GS_Play_On, 30, 13},
+      {"at 35 without a valid goalkeeper", 35, 0, false, GS_Play_On, 30, 13},
+      {"the ball beyond the line", 10, 40, true, GS_Play_On, 40, 13},
+      {"their set play ignores the ball", 10, 40, true, GS_Their_Set_Play, 30, 13},
+  };
+  for (const Case& c : cases) {
+    Scene(TVector<float>(c.me_x, 0), TVector<float>(c.ball_x, 0));
+    wm::situation.gamestate = static_cast<GameState>(c.gamestate);
+    wm::situation.BallFree = false;
+    Opp(1, 48, 0);
+    wm::TheirTeam[0].is_goalie = true;
+    if (!c.goalie_valid) wm::TheirTeam[0].conf = 0.5f;
+    Opp(2, 30, 5);
+    Opp(3, 25, -5);
+    Opp(4, -5, 0);
+    F().their_goalie = 1;
+    EXPECT_FLOAT_EQ(F().GetOffsideLine(), c.line) << c.what;
+    EXPECT_EQ(F().OffsideDefiner(), c.definer) << c.what;
+  }
+  // With the goalkeeper valid and the agent deep, the second deepest opponent defines
+  // it even when the deepest field player is further back.
+  Scene(TVector<float>(40, 0), TVector<float>(0, 0));
+  Opp(1, 50, 0);
+  Opp(2, 20, 0);
+  Opp(3, 10, 0);
+  F().their_goalie = 1;
+  EXPECT_FLOAT_EQ(F().GetOffsideLine(), 20.0f);
+  // Every opponent at x <= 0: the line is 0, or the ball's x, and nobody defines it.
+  Scene(TVector<float>(10, 0), TVector<float>(-20, 0));
+  Opp(2, -3, 0);
+  Opp(3, -10, 0);
+  EXPECT_FLOAT_EQ(F().GetOffsideLine(), 0.0f);
+  EXPECT_EQ(F().OffsideDefiner(), -1);
+  Scene(TVector<float>(10, 0), TVector<float>(7, 0));
+  Opp(2, -3, 0);
+  EXPECT_FLOAT_EQ(F().GetOffsideLine(), 7.0f);
+  // A free ball: the line follows its next control point.
+  Scene(TVector<float>(10, 0), TVector<float>(7, 0));
+  wm::situation.BallFree = true;
+  wm::situation.NextControlPoint = TVector<float>(12, 0);
+  EXPECT_FLOAT_EQ(F().GetOffsideLine(), 12.0f);
+}
+
+TEST(Offside, ForwardHolderAllowsHalfAMetre) {
+  for (bool forward : {false, true}) {
+    Scene(TVector<float>(29.3f, 0), TVector<float>(0, 0));
+    wm::situation.gamestate = GS_Play_On;
+    Opp(2, 30, 0);
+    Mate(9, 0, 0);
+    wm::MyTeam[8].is_control_ball = true;
+    std::snprintf(wm::MyTeam[8].rolename, sizeof wm::MyTeam[8].rolename, "%s", forward ? "FC" : "MC");
+    wm::situation.current.ismine = true;
+    wm::situation.current.player = 9;
+    EXPECT_EQ(F().IsOffside(), !forward) << forward;
+    wm::MyTeam[8].is_control_ball = false;
+  }
+}
+
+TEST(Cones, CountsAcrossTheBackDirection) {
+  Scene(TVector<float>(0, 0), TVector<float>(0, 0));
+  Opp(2, -10, 0.5f);   // direction about 177
+  Opp(3, -10, -0.5f);  // about -177
+  Opp(4, 10, 0);       // 0
+  Opp(5, -30, 0);      // beyond 20 m
+  F().SetArounds();
+  EXPECT_EQ(F().NumOpponentsInCone(180.0f, 20.0f, 10.0f), 2);
+  EXPECT_EQ(F().NumOpponentsInCone(-180.0f, 40.0f, 10.0f), 3);
+  EXPECT_EQ(F().NumOpponentsInCone(TVector<float>(0, 0), 0.0f, 10.5f, 20.0f), 1);
+  EXPECT_EQ(F().NumOpponentsWithin(10.0f), 1);
+  EXPECT_EQ(F().NumOpponentsWithin(11.0f, TVector<float>(0, 0)), 3);
+  // An opponent number outside the opponents' numbers is never blocked.
+  EXPECT_FALSE(F().IsBlocked(50));
+  EXPECT_FALSE(F().IsBlocked(0));
+  EXPECT_FLOAT_EQ(Field::FitPosDegree(TVector<float>(0, 0), TVector<float>(0.5f, 0), 0.2f), 1.0f);
+  EXPECT_FLOAT_EQ(Field::FitPosDegree(TVector<float>(0, 0), TVector<float>(3, 0), 1.0f), 1.0f / 17.0f);
+}
+
+TEST(InvalidZone, ByPlayMode) {
+  struct Case {
+    int mode;
+    TVector<float> p;
+    bool invalid;
+  };
+  const Case cases[] = {
+      {PM_My_Kick_Off, {1, 0}, true},          {PM_My_Kick_Off, {-1, 0}, false},
+      {PM_Their_Kick_Off, {-5, 0}, true},      {PM_Their_Kick_Off, {-11, 0}, false},
+      {PM_Their_Kick_In, {15, 5}, true},       {PM_Their_Corner_Kick, {20, 10}, false},
+      {PM_Their_Free_Kick, {20, 0}, true},     {PM_Their_Goal_Kick, {45, 0}, true},
+      {PM_Their_Goal_Kick, {30, 0}, false},    {PM_My_Offside, {20, 20}, true},
+      {PM_My_Offside, {18, 20}, false},        {PM_Play_On, {20, 0}, false},
+  };
+  for (const Case& c : cases) {
+    Scene(TVector<float>(0, 0), TVector<float>(-1, 0));
+    if (c.mode != PM_Their_Kick_Off) wm::ball.pos = TVector<float>(20.5f, 0);
+    wm::situation.PlayMode = static_cast<TeamPlayMode>(c.mode);
+    EXPECT_EQ(F().IsInvalidZone(c.p), c.invalid) << c.mode << " " << c.p.x;
+  }
+}
+
+TEST(Danger, SectorsAcrossZero) {
+  DirectionDanger d;
+  d.Initialize();
+  EXPECT_EQ(DirectionDanger::Sector(-1.0f), 47);
+  EXPECT_EQ(DirectionDanger::Sector(0.0f), 0);
+  d.danger[47] = 2.0f;
+  d.danger[1] = 1.0f;
+  EXPECT_FLOAT_EQ(d.DirDanger(3.0f, 5.0f), 2.0f);  // -2 .. 8: sectors 47, 0, 1
+  EXPECT_FLOAT_EQ(d.DirDanger(10.0f, 1.0f), 1.0f);
+  EXPECT_FLOAT_EQ(d.DirDanger(90.0f, 5.0f), 0.0f);
+  // The least-confident direction: the first sector of the lowest confidence; with
+  // every sector sure it stays.
+  for (float& c : d.dirconf) c = ClientParam::conf_max;
+  d.least_conf_dir = 33.0f;
+  d.Update_dirconf();
+  EXPECT_FLOAT_EQ(d.least_conf_dir, 33.0f);
+  d.dirconf[10] = 0.2f;
+  d.dirconf[20] = 0.2f;
+  d.Update_dirconf();
+  EXPECT_FLOAT_EQ(d.least_conf_dir, 75.0f);
+  // A known opponent not seen well enough, with a domain covering -10 .. 10 degrees.
+  Scene(TVector<float>(0, 0), TVector<float>(0, 0));
+  Player& p = wm::TheirTeam[6];
+  p.known = true;
+  p.conf = 0.5f;
+  p.domain.Store(200, RingSector(NoiseData{20.0f, 1.0f}, NoiseData{0.0f, 10.0f}));
+  F().dirdanger.Update_dirdanger(200);
+  EXPECT_EQ(F().dirdanger.num_danger_players, 1);
+  EXPECT_FLOAT_EQ(F().dirdanger.DirDanger(-5.0f), 1.0f);
+  EXPECT_FLOAT_EQ(F().dirdanger.DirDanger(5.0f), 1.0f);
+  EXPECT_FLOAT_EQ(F().dirdanger.DirDanger(90.0f), 0.0f);
+}
+
+TEST(Sensitivity, TransformAndMirrorWithTheTeamNetworks) {
+  Field f;
+  ASSERT_TRUE(f.Off_Sensitivity.RestoreNet(SOURCE_DIR "/data/OffSenweight"));
+  ASSERT_TRUE(f.DF_Sensitivity.RestoreNet(SOURCE_DIR "/data/DF_Senweight"));
+  // Inside the goal area the spot is mirrored at its front; beside it, moved onto it.
+  EXPECT_FLOAT_EQ(f.GetOffensiveSensitivity(TVector<float>(50, 3)), f.GetOffensiveSensitivity(TVector<float>(44, 3)));
+  EXPECT_FLOAT_EQ(f.GetOffensiveSensitivity(TVector<float>(51, 15)), f.GetOffensiveSensitivity(TVector<float>(47, 15)));
+  EXPECT_FLOAT_EQ(f.GetDefensiveSensitivity(TVector<float>(-30, 8)), f.GetDefensiveSensitivity(TVector<float>(-30, -8)));
+  EXPECT_GT(f.GetDefensiveSensitivity(TVector<float>(-45, 0)), 0.9f);
+  // Without networks the reading is fixed and defined.
+  Field none;
+  EXPECT_FLOAT_EQ(none.GetOffensiveSensitivity(TVector<float>(40, 0)), 0.5f);
+  EXPECT_FLOAT_EQ(none.GetDefensiveSensitivity(TVector<float>(-40, 0)), -0.125f);
+}
+
+}  // namespace

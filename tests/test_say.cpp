@@ -1,0 +1,276 @@
+// The say decision: head items, players by priority, the range type from the room left,
+// parity of speaker and cycle, and what a teammate decodes from the text on the wire.
+#include "perception/auditorysystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "decision/agent.h"
+#include "perception/perceptron.h"
+#include "runtime/serverparam.h"
+#include "support/udp_sink.h"
+#include "worldmodel/worldmodel.h"
+
+namespace {
+
+using testsupport::UdpSink;
+
+AuditoryProcessV8& Audio() { return Perceptron::auditorysystem; }
+
+TVector<float> g_general(0, 0);
+bool g_has_general = false;
+bool General(int, const TVector<float>&, TVector<float>& out) {
+  out = g_general;
+  return g_has_general;
+}
+
+void Reset(int me, int cycle) {
+  Agent::MyNumber = me;
+  wm::situation = Situation();
+  wm::situation.CurrentTime = cycle;
+  wm::situation.PlayMode = PM_Play_On;
+  wm::SetCurrentCycle(cycle);
+  for (auto* team : {wm::MyTeam, wm::TheirTeam}) {
+    for (int i = 0; i < 11; ++i) {
+      team[i].known = false;
+      team[i].conf = 0.0f;
+      team[i].active_radius = 0.0f;
+      team[i].heard_pos_pending = false;
+      team[i].heard_pos = TimedData<NoiseVector>();
+    }
+  }
+  wm::Self.known = true;
+  wm::Self.conf = 1.0f;
+  wm::Self.active_radius = 0.5f;
+  wm::Self.pos = TVector<float>(0, 0);
+  Ball& b = wm::ball;
+  b.known = false;
+  b.conf = 0.0f;
+  b.seen_this_cycle = false;
+  b.lost = false;
+  b.heard_pos_pending = b.heard_vel_pending = false;
+  Audio().BallActionCycle = -1000;
+  wm::FieldInfo = Field();
+  g_has_general = false;
+  CBitAuditory::general_point = General;
+}
+
+void SeeBall(TVector<float> pos, TVector<float> vel, float radius = 0.5f) {
+  Ball& b = wm::ball;
+  b.pos = pos;
+  b.vel = vel;
+  b.known = true;
+  b.conf = 1.0f;
+  b.vel_conf = 0.95f;
+  b.seen_this_cycle = true;
+  b.active_radius = radius;
+  b.pos_time = wm::situation.CurrentTime;
+}
+
+void Know(Player& p, TVector<float> pos, float radius) {
+  p.pos = pos;
+  p.known = true;
+  p.conf = 1.0f;
+  p.active_radius = radius;
+}
+
+// The text of the say command among the datagrams sent, "" when none.
+std::string SaidText(UdpSink& sink) {
+  for (const std::string& d : sink.TakeAll()) {
+    if (d.compare(0, 6, "(say \"") == 0) return d.substr(6, d.size() - 6 - 3);  // less "\")" and NUL
+  }
+  return "";
+}
+
+// The first item code of the last message written.
+int HeadCode() {
+  CParseBit b = Audio().SayBits;
+  b.readpos = 0;
+  int v = 0;
+  b.Get(v, 2);
+  b.Get(v, 4);
+  return v;
+}
+
+class Say : public ::testing::Test {
+ protected:
+  void SetUp() override { ServerParam::say_msg_size = 10; }
+  void TearDown() override {
+    CBitAuditory::general_point = nullptr;
+    ServerParam::say_msg_size = 10;
+    wm::SetCurrentCycle(0);
+  }
+  UdpSink sink;
+};
+
+TEST_F(Say, BudgetAndRangeType) {
+  struct Case {
+    const char* what;
+    bool general;
+    TVector<float> general_point;
+    int type;
+    int bits;
+  };
+  // Player 4 speaks in cycle 100 about teammates: the ball (34 bits) and itself first.
+  const Case cases[] = {
+      {"near its general point", true, {10, 5}, SRT_FixBroad, 2 + 34 + 18},
+      {"24 m in x from it (29 codes)", true, {-14, 0}, SRT_FixBroad, 2 + 34 + 18},
+      {"27 m in x from it (33 codes)", true, {-17, 0}, SRT_Wide, 2 + 34 + 17},
+      {"30 m in y from it (28 codes)", true, {10, -25}, SRT_FixBroad, 2 + 34 + 18},
+      {"without general point", false, {0, 0}, SRT_Wide, 2 + 34 + 17},
+  };
+  for (const Case& c : cases) {
+    Reset(4, 100);
+    wm::Self.pos = TVector<float>(10, 5);
+    SeeBall(TVector<float>(12, 3), TVector<float>(1, 0), 0.5f);
+    Know(wm::MyTeam[1], TVector<float>(14, 9), 1.0f);  // a second teammate: no room left
+    g_has_general = c.general;
+    g_general = c.general_point;
+    Audio().CommunicationV8();
+    EXPECT_EQ(Audio().BroadcastList[0], 4) << c.what;
+    EXPECT_EQ(Audio().SaidRangeType, c.type) << c.what;
+    EXPECT_EQ(Audio().SayBits.bits, c.bits) << c.what;
+    EXPECT_EQ(HeadCode(), SIC_Ball) << c.what;
+    EXPECT_EQ(SaidText(sink).size(), static_cast<std::size_t>((c.bits + 5) / 6)) << c.what;
+  }
+}
+
+TEST_F(Say, HeadItemsParityAndStoppedClock) {
+  // A ball action that sends the ball away: a pass head even with the ball seen.
+  Reset(4, 100);
+  SeeBall(TVector<float>(1, 1), TVector<float>(0, 0));
+  Audio().NoteBallAction(100, true);
+  Audio().CommunicationV8();
+  EXPECT_EQ(HeadCode(), SIC_Pass);
+  EXPECT_EQ(Audio().BroadcastList[0], 4);
+  // A ball action that keeps it: a control head, and the agent is not listed.
+  Reset(4, 100);
+  Audio().NoteBallAction(100, false);
+  Know(wm::MyTeam[1], TVector<float>(5, 5), 1.0f);
+  Audio().CommunicationV8();
+  EXPECT_EQ(HeadCode(), SIC_Control);
+  EXPECT_TRUE(Audio().SaidCtrl);
+  ASSERT_EQ(Audio().BroadcastCount, 1);
+  EXPECT_EQ(Audio().BroadcastList[0], 2);
+  // Parity: in cycle 101 player 4 lists opponents; a teammate 40 m away is never listed.
+  Reset(4, 101);
+  Know(wm::TheirTeam[2], TVector<float>(5, 0), 2.0f);
+  Know(wm::MyTeam[1], TVector<float>(5, 0), 1.0f);
+  Audio().CommunicationV8();
+  EXPECT_FALSE(Audio().SayMine);
+  ASSERT_EQ(Audio().BroadcastCount, 1);
+  EXPECT_EQ(Audio().BroadcastList[0], 14);
+  Reset(4, 100);
+  Know(wm::MyTeam[1], TVector<float>(40, 0), 1.0f);
+  Audio().SayMine = true;
+  Audio().SaidCtrl = false;
+  Audio().Make_broadedplayers(5);
+  ASSERT_EQ(Audio().BroadcastCount, 1);
+  EXPECT_EQ(Audio().BroadcastList[0], 4);
+  // A stopped clock: nothing said, no attention.
+  sink.TakeAll();
+  Reset(4, 100);
+  SeeBall(TVector<float>(1, 1), TVector<float>(0, 0));
+  wm::situation.ClockStopped = true;
+  Audio().CommunicationV8();
+  EXPECT_TRUE(sink.TakeAll().empty());
+}
+
+TEST_F(Say, PrioritiesByRoleAndAttack) {
+  Reset(4, 100);
+  std::snprintf(wm::Self.rolename, sizeof wm::Self.rolename, "MC");
+  Know(wm::MyTeam[1], TVector<float>(5, 0), 2.0f);  // a back
+  Know(wm::MyTeam[5], TVector<float>(5, 0), 2.0f);  // a midfielder
+  std::snprintf(wm::MyTeam[1].rolename, sizeof wm::MyTeam[1].rolename, "DL");
+  std::snprintf(wm::MyTeam[5].rolename, sizeof wm::MyTeam[5].rolename, "ML");
+  wm::situation.AttackMode = true;
+  wm::ball.pos = TVector<float>(20, 0);
+  Audio().SayMine = true;
+  Audio().SaidCtrl = false;
+  Audio().Make_broadedplayers(5);
+  // Both related to a central midfielder (+3); the back loses 3 in attack.
+  ASSERT_EQ(Audio().BroadcastCount, 3);
+  EXPECT_EQ(Audio().BroadcastList[0], 4);
+  EXPECT_EQ(Audio().BroadcastList[1], 6);
+  EXPECT_EQ(Audio().BroadcastList[2], 2);
+  std::snprintf(wm::Self.rolename, sizeof wm::Self.rolename, " ");
+  for (auto& p : wm::MyTeam) std::snprintf(p.rolename, sizeof p.rolename, " ");
+}
+
+// Random scenes said by player 4 and heard by player 7: every decoded position lands
+// within one quantum of the truth.
+TEST_F(Say, TeammateDecodesWithinOneQuantum) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  int checked = 0;
+  for (int scene = 0; scene < 200; ++scene) {
+    const int cycle = 100 + scene;
+    ServerParam::say_msg_size = 10 + scene % 3 * 10;  // room for one to five players
+    const bool mine = cycle % 2 == 0;
+    TVector<float> truth[23];
+    float radius[23];
+    const TVector<float> centre(unit(rng) * 25, unit(rng) * 15);
+    for (int n = 1; n <= 22; ++n) {
+      truth[n] = centre + TVector<float>(unit(rng) * 20, unit(rng) * 20);
+      radius[n] = std::fabs(unit(rng)) * 8.0f;
+    }
+    const TVector<float> ball = centre + TVector<float>(unit(rng) * 10, unit(rng) * 10);
+    const TVector<float> vel(unit(rng) * 2, unit(rng) * 2);
+    const float ball_radius = std::fabs(unit(rng)) * 3.0f;
+
+    // The speaker's world.
+    Reset(4, cycle);
+    wm::Self.pos = truth[4];
+    wm::Self.active_radius = radius[4];
+    for (int n = 1; n <= 22; ++n)
+      if (n != 4) Know(wm::GetPlayer(n), truth[n], radius[n]);
+    SeeBall(ball, vel, ball_radius);
+    g_has_general = true;
+    g_general = centre;
+    Audio().CommunicationV8();
+    const std::string text = SaidText(sink);
+    ASSERT_FALSE(text.empty()) << scene;
+    const int count = Audio().SaidPlayers;
+    int listed[11];
+    for (int i = 0; i < count; ++i) listed[i] = Audio().BroadcastList[i];
+    int A[23];
+    for (int n = 1; n <= 22; ++n) A[n] = AudioDatamap::delta_2_accuracy(radius[n]);
+
+    // The listener's world: its own estimates lie within their uncertainty of the truth.
+    Reset(7, cycle + 1);
+    wm::Self.pos = truth[7];
+    for (int n = 1; n <= 22; ++n) {
+      if (n == 7) continue;
+      const float r = 2.0f;
+      Know(wm::GetPlayer(n), truth[n] + TVector<float>(unit(rng) * r * 0.7f, unit(rng) * r * 0.7f), r);
+    }
+    SeeBall(ball + TVector<float>(unit(rng), unit(rng)), TVector<float>(0, 0), 1.5f);
+    const std::string hear = " 30 our 4 \"" + text + "\")";
+    Perceptron::sensory.Parse_Sound(cycle + 1, hear.c_str());
+    ASSERT_TRUE(Perceptron::sensory.TeamSayTaken);
+    EXPECT_EQ(Audio().MsgMine, mine);
+    for (int i = 0; i < count; ++i) {
+      const int n = listed[i];
+      if (n == 7) continue;
+      const Player& p = wm::GetPlayer(n);
+      ASSERT_EQ(p.heard_pos.time, cycle) << scene << " player " << n;
+      const float qx = (1 << A[n]) * ServerParam::pitch_length / 127;
+      const float qy = (1 << A[n]) * ServerParam::pitch_width / 63;
+      EXPECT_LE(std::fabs(p.heard_pos.data.x - truth[n].x), qx) << scene << " player " << n;
+      EXPECT_LE(std::fabs(p.heard_pos.data.y - truth[n].y), qy) << scene << " player " << n;
+      ++checked;
+    }
+    const Ball& b = wm::ball;
+    ASSERT_EQ(b.heard_pos.time, cycle) << scene;
+    const int Ab = AudioDatamap::delta_2_accuracy(ball_radius);
+    EXPECT_LE(std::fabs(b.heard_pos.data.x - ball.x), (1 << Ab) * ServerParam::pitch_length / 127) << scene;
+    EXPECT_LE(std::fabs(b.heard_pos.data.y - ball.y), (1 << Ab) * ServerParam::pitch_width / 63) << scene;
+    EXPECT_LE((TVector<float>(b.heard_vel.data.x, b.heard_vel.data.y) - vel).mod(), 0.1f + vel.mod() * 0.11f) << scene;
+  }
+  EXPECT_GT(checked, 200);
+}
+
+}  // namespace
