@@ -133,18 +133,24 @@ TEST(TeamEndToEnd, ElevenPlayersConnectLineUpAndEndAtTimeOver) {
   for (const servermodel::Player& p : record.back().players) connected += p.side == 'l';
   EXPECT_EQ(connected, 11);
 
-  // They stand in their kick-off positions when the kick-off comes.
+  // They stand on the kick-off spots when the kick-off comes, one player on each. A
+  // process plays the role its own file asks for, whatever uniform number the server
+  // gave it, so the spots are matched as a set.
   const servermodel::CycleRecord* before = nullptr;
   for (const servermodel::CycleRecord& r : record)
     if (r.mode.mode == Mode::BeforeKickOff) before = &r;
   ASSERT_NE(before, nullptr);
   const std::map<int, TVector<float>> expected = KickOffPositions();
+  std::map<int, int> taken;  // spot (by number) -> players on it
   for (const servermodel::Player& p : before->players) {
     if (p.side != 'l') continue;
-    const TVector<float> want = expected.at(p.unum);
-    EXPECT_NEAR(p.pos.x, want.x, 0.05) << "player " << p.unum;
-    EXPECT_NEAR(p.pos.y, want.y, 0.05) << "player " << p.unum;
+    int spot = -1;
+    for (const auto& e : expected)
+      if (std::hypot(p.pos.x - e.second.x, p.pos.y - e.second.y) < 0.05) spot = e.first;
+    EXPECT_NE(spot, -1) << "player " << p.unum << " at (" << p.pos.x << ", " << p.pos.y << ")";
+    ++taken[spot];
   }
+  for (int n = 1; n <= 11; ++n) EXPECT_EQ(taken[n], 1) << "spot of role " << n;
 
   // A real formation: no two players share a spot.
   for (int a = 1; a <= 11; ++a)
