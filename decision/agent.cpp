@@ -7,6 +7,8 @@
 #include "perception/perceptron.h"
 #include "runtime/clientparam.h"
 #include "runtime/log.h"
+#include "skills/goingthroughspeed.h"
+#include "skills/skill.h"
 #include "tactic/tactic.h"
 #include "worldmodel/worldmodel.h"
 
@@ -24,11 +26,13 @@ SetPlays Agent::setplay;
 bool Agent::Initialize() {
   InitedOpp = false;
   wm::InitializeObjs();
-  // Not built yet, in their places: the going-through speed tables, after the world
-  // objects.
+  GT_speed_utils::Initialize();
   Perceptron::sensory.Initialize();
-  // Not built yet, in their places: the five networks of the interception and the
-  // defensive assignment (cb_weight_file, mark_weight_file, block_weight_file,
+  // The ball-control network of the interception table; a missing file is skipped in
+  // silence (the table then counts every contest as even).
+  Skill::interception.ctrl_net.RestoreNet(ClientParam::CB_weightfile);
+  // Not built yet, in their places: the other four networks of the defensive
+  // assignment (mark_weight_file, block_weight_file,
   // df_formation_priority_file, df_press_priority_file; a missing file is skipped in
   // silence), the four kick-planner tables (kick_oa_weightfile_a to _d) and the standing
   // schemes (InitializeScheme).

@@ -3,12 +3,14 @@
 #define SKILLS_SKILL_H
 
 #include "skills/command.h"
+#include "skills/interception.h"
 
 class Skill {
  public:
   Skill() = delete;
 
   static Actions action;  // the command sender
+  static Interception interception;  // the interception table, plan and decision
 
   // The server's clock stands still: the command histories step one cycle back.
   static void TimeShift();

@@ -4,6 +4,7 @@
 
 #include "runtime/geometry.h"
 #include "runtime/utils.h"
+#include "skills/intercept_util.h"
 #include "worldmodel/objects.h"
 #include "worldmodel/particlefilter.h"
 
@@ -143,6 +144,7 @@ class Player : public MobileObject, public Role, public PlayerType, public FullS
   int tackle_deviation = 0;
   int domain_time = -1000;
   int player_type = 0;
+  InterceptionInfo IT_inf;  // the player's interception estimate of the cycle
 
  protected:
   // The domain at cycle L rebuilt from the sighting of L.
