@@ -34,8 +34,13 @@ bool Agent::Initialize() {
   // Not built yet, in their places: the other four networks of the defensive
   // assignment (mark_weight_file, block_weight_file,
   // df_formation_priority_file, df_press_priority_file; a missing file is skipped in
-  // silence), the four kick-planner tables (kick_oa_weightfile_a to _d) and the standing
-  // schemes (InitializeScheme).
+  // silence).
+  // The four kick-planner tables (kick_oa_weightfile_a to _d).
+  Skill::kick.Planner(0).Initvpos(ClientParam::KickOA_weightfile_A);
+  Skill::kick.Planner(1).Initvpos(ClientParam::KickOA_weightfile_B);
+  Skill::kick.Planner(2).Initvpos(ClientParam::KickOA_weightfile_C);
+  Skill::kick.Planner(3).Initvpos(ClientParam::KickOA_weightfile_D);
+  // Not built yet, in its place: the standing schemes (InitializeScheme).
   // Last: the tactics. A missing tactic file is reported and the match is played without.
   return wm::tacticmanager.Init();
 }

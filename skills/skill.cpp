@@ -1,6 +1,10 @@
 #include "skills/skill.h"
 
 Actions Skill::action;
+Kick Skill::kick;
 Interception Skill::interception;
 
-void Skill::TimeShift() { action.TimeShift(); }
+void Skill::TimeShift() {
+  action.TimeShift();
+  kick.TimeShift();
+}

@@ -3,6 +3,7 @@
 #define SKILLS_SKILL_H
 
 #include "skills/command.h"
+#include "skills/kick.h"
 #include "skills/interception.h"
 
 class Skill {
@@ -10,6 +11,7 @@ class Skill {
   Skill() = delete;
 
   static Actions action;  // the command sender
+  static Kick kick;       // kicking and the kick planners
   static Interception interception;  // the interception table, plan and decision
 
   // The server's clock stands still: the command histories step one cycle back.

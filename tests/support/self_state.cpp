@@ -19,4 +19,20 @@ void ResetSelf() {
   s.ViewChangeTime = -1;
 }
 
+void PlaceBall(float rel_x, float rel_y, float vel_x, float vel_y) {
+  Ball& b = wm::ball;
+  const TVector<float> rel(rel_x, rel_y);
+  b.pos = wm::Self.pos + rel;
+  b.rel_pos = rel;
+  b.vel = TVector<float>(vel_x, vel_y);
+  b.speed = b.vel.mod();
+  b.vel_dir = b.vel.Angle();
+  b.conf = 1.0f;
+  b.vel_conf = 1.0f;
+  b.distance = rel.mod();
+  b.global_dir = rel.Angle();
+  b.kickable = b.distance <= wm::Self.kickable_area;
+  b.last_seen_time = wm::CurrentCycle();
+}
+
 }  // namespace testsupport

@@ -8,6 +8,10 @@ namespace testsupport {
 // degrees with the neck straight, and no view change pending.
 void ResetSelf();
 
+// The ball at a position relative to the agent with a velocity, seen now with full
+// confidence; kickable when within the agent's kickable area.
+void PlaceBall(float rel_x, float rel_y, float vel_x = 0.0f, float vel_y = 0.0f);
+
 }  // namespace testsupport
 
 #endif
