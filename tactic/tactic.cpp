@@ -106,27 +106,14 @@ TVector<float> TacticGeometry::GetGeometryPoint() const {
 
 namespace {
 
-// Waiting for the field analysis: the opponents by distance and the offside line.
-int KnownOpponents() { return 0; }
-const Player& OpponentByDistance(int) { return wm::NULLPLAYER; }
-float OffsideLine() { return ServerParam::semi_pitch_length; }
-int BallOwner() { return -1; }
-int AdjustedBallOwner() { return -1; }
-bool IsPvarInGeometry(const TacticCondition&) { return false; }
-bool IsPvarBallOwner(const TacticCondition&) { return false; }
-int GetPvarFromGeometry(const TacticGeometry&) { return -1; }
-bool IsMatchOurPlayerFromGeometry(const TacticCondition&) { return false; }
-bool IsMatchOppPlayerFromGeometry(const TacticCondition&) { return false; }
-bool IsMatchBallFromGeometry(const TacticCondition&) { return false; }
-
 // How good a point p of a region around c is for a player to go to: room from the
 // opponents (a fifth of the distance to the nearest; a goalkeeper counts 1.1 m nearer),
 // gain towards the opponents' goal over the region's own reference c (per reference
 // length), and a preference for 10 to 20 m from the ball.
 float SpaceScore(const TVector<float>& p, const TVector<float>& c, float reference) {
   float space = ServerParam::semi_pitch_length;
-  for (int i = 0; i < KnownOpponents(); ++i) {
-    const Player& opp = OpponentByDistance(i);
+  for (int i = 0; i < wm::FieldInfo.num_opponents; ++i) {
+    const Player& opp = wm::FieldInfo.TheirPlayer_Close2Me(i);
     float d = (opp.pos - p).mod();
     if (opp.is_goalie) d -= 1.1f;
     if (d < space) space = d;
@@ -158,7 +145,7 @@ struct BestPoint {
 };
 
 TVector<float> ClampToOffside(TVector<float> p) {
-  const float offside = OffsideLine();
+  const float offside = wm::FieldInfo.GetOffsideLine();
   if (p.x > offside) p.x = offside;
   return p;
 }
@@ -269,35 +256,35 @@ bool TacticCondition::IsAtomTrue() {
   switch (static_cast<int>(atom)) {
     case TA_BownerOur:
     case TA_NotBownerOpp:
-      return IsTeammateNumber(BallOwner());
+      return IsTeammateNumber(wm::FieldInfo.BallOwner());
     case TA_BownerOpp:
     case TA_NotBownerOur:
-      return IsOpponentNumber(BallOwner());
+      return IsOpponentNumber(wm::FieldInfo.BallOwner());
     case TA_NotBownerPvar1:
     case TA_NotBownerPvar1 + 1:
     case TA_NotBownerPvar1 + 2:
     case TA_NotBownerPvar1 + 3:
-      return pvar[role] != -1 && pvar[role] != AdjustedBallOwner();
+      return pvar[role] != -1 && pvar[role] != wm::FieldInfo.AdjustedBallOwner();
     case TA_InPvar1:
     case TA_InPvar1 + 1:
     case TA_InPvar1 + 2:
     case TA_InPvar1 + 3:
-      if (pvar[role] != -1) return IsPvarInGeometry(*this);
-      pvar[role] = GetPvarFromGeometry(region);
+      if (pvar[role] != -1) return wm::FieldInfo.IsPvarInGeometry(*this);
+      pvar[role] = wm::FieldInfo.GetPvarFromGeometry(region);
       return pvar[role] != -1;
     case TA_BownerPvar1:
     case TA_BownerPvar1 + 1:
     case TA_BownerPvar1 + 2:
     case TA_BownerPvar1 + 3: {
-      if (pvar[role] != -1) return IsPvarBallOwner(*this);
-      const int owner = AdjustedBallOwner();
+      if (pvar[role] != -1) return wm::FieldInfo.IsPvarBallOwner(*this);
+      const int owner = wm::FieldInfo.AdjustedBallOwner();
       if (owner == -1) return false;
       pvar[role] = owner;
       return true;
     }
-    case TA_PposOur: return IsMatchOurPlayerFromGeometry(*this);
-    case TA_PposOpp: return IsMatchOppPlayerFromGeometry(*this);
-    case TA_Bpos: return IsMatchBallFromGeometry(*this);
+    case TA_PposOur: return wm::FieldInfo.IsMatchOurPlayerFromGeometry(*this);
+    case TA_PposOpp: return wm::FieldInfo.IsMatchOppPlayerFromGeometry(*this);
+    case TA_Bpos: return wm::FieldInfo.IsMatchBallFromGeometry(*this);
     default: return false;
   }
 }

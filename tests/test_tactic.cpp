@@ -40,7 +40,8 @@ void WriteScrambled(const std::string& path, std::string text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// A small fixed world: the ball at (10, 4), teammate 7 at (3, -2), the agent number 9.
+// A small fixed world: the ball at (10, 4), teammate 7 at (3, -2), the agent number 9,
+// no opponents.
 class TacticWorld : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,6 +49,9 @@ class TacticWorld : public ::testing::Test {
     wm::ball.pos = TVector<float>(10.0f, 4.0f);
     wm::MyTeam[6].pos = TVector<float>(3.0f, -2.0f);
     wm::NULLPLAYER.pos = TVector<float>();
+    // No opponents and the offside line at the goal line.
+    wm::FieldInfo.num_opponents = 0;
+    wm::FieldInfo.offside_line.Store(wm::situation.CurrentTime, 52.5f);
   }
 };
 

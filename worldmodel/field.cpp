@@ -8,6 +8,7 @@
 #include "runtime/clientparam.h"
 #include "runtime/serverparam.h"
 #include "runtime/smp_func.h"
+#include "tactic/tactic.h"
 #include "worldmodel/formationset.h"
 #include "worldmodel/worldmodel.h"
 
@@ -553,4 +554,250 @@ void Field::TimeShift() {
   offside_line.TimeShift();
   offside_player.TimeShift();
   guessed_offside.TimeShift();
+}
+
+// ---------------------------------------------------------------------------------
+// The region tests of the tactic conditions.
+namespace {
+
+// A region with its points evaluated in the current world.
+struct TacticShape {
+  TacticGeometryKind kind = TG_None;
+  TVector<float> p[3];
+  float r1 = 0.0f, r2 = 0.0f, s = 0.0f, w = 0.0f;
+
+  static TacticShape Rectangle(const TVector<float>& a, const TVector<float>& b) {
+    TacticShape shape;
+    shape.kind = TG_Rect;
+    shape.p[0] = a;
+    shape.p[1] = b;
+    return shape;
+  }
+  static TacticShape Triangle(const TVector<float>& a, const TVector<float>& b, const TVector<float>& c) {
+    TacticShape shape;
+    shape.kind = TG_Triangle;
+    shape.p[0] = a;
+    shape.p[1] = b;
+    shape.p[2] = c;
+    return shape;
+  }
+  static TacticShape Sector(const TVector<float>& c, float r1, float r2, float s, float w) {
+    TacticShape shape;
+    shape.kind = TG_Ringsector;
+    shape.p[0] = c;
+    shape.r1 = r1;
+    shape.r2 = r2;
+    shape.s = s;
+    shape.w = w;
+    return shape;
+  }
+  // A valid region of a tactic; its kind stays none otherwise.
+  static TacticShape Of(const TacticGeometry& region) {
+    TacticShape shape;
+    if (!region.IsValid()) return shape;
+    shape.kind = region.kind;
+    for (int i = 0; i < 3; ++i) shape.p[i] = region.point[i].GetPoint();
+    shape.r1 = region.inner_radius;
+    shape.r2 = region.outer_radius;
+    shape.s = region.start_dir;
+    shape.w = region.width;
+    return shape;
+  }
+
+  bool Contains(const TVector<float>& x) const {
+    switch (kind) {
+      case TG_Rect: return Rect(p[0].x, p[1].x, p[0].y, p[1].y).IsWithin(x);
+      case TG_Triangle: return Field::IsPointWithinTriangle(x, p[0], p[1], p[2]);
+      case TG_Ringsector: return Field::IsPointWithinRingsector(x, p[0], r1, r2, s, w);
+      default: return false;
+    }
+  }
+};
+
+// How many players of a side stand in the shape (see IsMatchOurPlayerWithinRect).
+bool CountMatches(const Field& field, const TacticShape& shape, bool ours, int n, int lo, int hi) {
+  int count = 0;
+  if (n != 0) {
+    const int goalie = ours ? field.our_goalie : field.their_goalie;
+    const int m = n == 1 ? goalie : n;
+    count = shape.Contains((ours ? wm::MyPlayer(m) : wm::TheirPlayer(m)).pos) ? 1 : 0;
+  } else if (ours) {
+    for (int i = 0; i < field.num_teammates; ++i) {
+      if (shape.Contains(field.MyPlayer_Close2Me(i).pos)) ++count;
+    }
+    if (shape.Contains(wm::Self.pos)) ++count;
+  } else {
+    for (int i = 0; i < field.num_opponents; ++i) {
+      if (shape.Contains(field.TheirPlayer_Close2Me(i).pos)) ++count;
+    }
+  }
+  return lo <= count && count <= hi;
+}
+
+// The agent when it stands in the shape, else the first teammate in it by distance.
+int SearchPvar(const Field& field, const TacticShape& shape) {
+  if (shape.kind == TG_None) return -1;
+  if (shape.Contains(wm::Self.pos)) return Agent::MyNumber;
+  for (int i = 0; i < field.num_teammates; ++i) {
+    if (shape.Contains(field.MyPlayer_Close2Me(i).pos)) return field.my_me[i];
+  }
+  return -1;
+}
+
+int ConditionRole(const TacticCondition& condition, TacticAtomKind first) {
+  const int role = condition.atom - first;
+  return role >= 0 && role < TacticPlayer::kRoles ? role : -1;
+}
+
+}  // namespace
+
+bool Field::IsPointWithinTriangle(const TVector<float>& point, const TVector<float>& t1, const TVector<float>& t2,
+                                  const TVector<float>& t3) {
+  const Line l12 = Line::FromTwoPoints(t1, t2);
+  const Line l13 = Line::FromTwoPoints(t1, t3);
+  const Line l23 = Line::FromTwoPoints(t2, t3);
+  // Three corners on one line enclose nothing (and the construction below would cross
+  // parallel lines).
+  if (l12.SameSlope(l23)) return false;
+  const Line through(l23.a, l23.b, -(l23.a * point.x + l23.b * point.y));
+  const TVector<float> o = through.intersection(l12);
+  const TVector<float> r = through.intersection(l13);
+  const auto on_segment = [](const TVector<float>& a, const TVector<float>& m, const TVector<float>& b) {
+    return std::fabs((b - a).mod() - (m - a).mod() - (b - m).mod()) < kGeomTolerance;
+  };
+  return on_segment(t1, o, t2) && on_segment(t1, r, t3) && on_segment(o, point, r);
+}
+
+bool Field::IsPointWithinRingsector(const TVector<float>& point, const TVector<float>& c, float r1, float r2,
+                                    float s, float w) {
+  const TVector<float> d = point - c;
+  const float dist = d.mod();
+  if (dist < r1 || dist > r2) return false;
+  return NormalizeAngle(d.Angle() - s, 0.0f) < w;
+}
+
+bool Field::IsBallWithinRect(const TVector<float>& p, const TVector<float>& q) const {
+  return wm::ball.pos_valid() && TacticShape::Rectangle(p, q).Contains(wm::ball.pos);
+}
+
+bool Field::IsBallWithinTriangle(const TVector<float>& t1, const TVector<float>& t2, const TVector<float>& t3) const {
+  return IsPointWithinTriangle(wm::ball.pos, t1, t2, t3);
+}
+
+bool Field::IsBallWithinRingsector(const TVector<float>& c, float r1, float r2, float s, float w) const {
+  return IsPointWithinRingsector(wm::ball.pos, c, r1, r2, s, w);
+}
+
+bool Field::IsSelfWithinRect(const TVector<float>& p, const TVector<float>& q) const {
+  return TacticShape::Rectangle(p, q).Contains(wm::Self.pos);
+}
+
+bool Field::IsMatchOurPlayerWithinRect(const TVector<float>& p, const TVector<float>& q, int n, int lo,
+                                       int hi) const {
+  return CountMatches(*this, TacticShape::Rectangle(p, q), true, n, lo, hi);
+}
+
+bool Field::IsMatchOurPlayerInTriangle(const TVector<float>& t1, const TVector<float>& t2, const TVector<float>& t3,
+                                       int n, int lo, int hi) const {
+  return CountMatches(*this, TacticShape::Triangle(t1, t2, t3), true, n, lo, hi);
+}
+
+bool Field::IsMatchOurPlayerInRingsector(const TVector<float>& c, float r1, float r2, float s, float w, int n,
+                                         int lo, int hi) const {
+  return CountMatches(*this, TacticShape::Sector(c, r1, r2, s, w), true, n, lo, hi);
+}
+
+bool Field::IsMatchOppPlayerWithinRect(const TVector<float>& p, const TVector<float>& q, int n, int lo,
+                                       int hi) const {
+  return CountMatches(*this, TacticShape::Rectangle(p, q), false, n, lo, hi);
+}
+
+bool Field::IsMatchOppPlayerInTriangle(const TVector<float>& t1, const TVector<float>& t2, const TVector<float>& t3,
+                                       int n, int lo, int hi) const {
+  return CountMatches(*this, TacticShape::Triangle(t1, t2, t3), false, n, lo, hi);
+}
+
+bool Field::IsMatchOppPlayerInRingsector(const TVector<float>& c, float r1, float r2, float s, float w, int n,
+                                         int lo, int hi) const {
+  return CountMatches(*this, TacticShape::Sector(c, r1, r2, s, w), false, n, lo, hi);
+}
+
+bool Field::IsMatchOurPlayerFromGeometry(const TacticCondition& condition) const {
+  const TacticShape shape = TacticShape::Of(condition.region);
+  if (shape.kind == TG_None) return false;
+  return CountMatches(*this, shape, true, condition.number, condition.minimum, condition.maximum);
+}
+
+bool Field::IsMatchOppPlayerFromGeometry(const TacticCondition& condition) const {
+  const TacticShape shape = TacticShape::Of(condition.region);
+  if (shape.kind == TG_None) return false;
+  return CountMatches(*this, shape, false, condition.number, condition.minimum, condition.maximum);
+}
+
+bool Field::IsMatchBallFromGeometry(const TacticCondition& condition) const {
+  const TacticShape shape = TacticShape::Of(condition.region);
+  // Only the rectangle form asks for a valid ball position.
+  if (shape.kind == TG_Rect && !wm::ball.pos_valid()) return false;
+  return shape.Contains(wm::ball.pos);
+}
+
+int Field::GetPvarInRect(const TVector<float>& p, const TVector<float>& q) const {
+  return SearchPvar(*this, TacticShape::Rectangle(p, q));
+}
+
+int Field::GetPvarTriangle(const TVector<float>& t1, const TVector<float>& t2, const TVector<float>& t3) const {
+  return SearchPvar(*this, TacticShape::Triangle(t1, t2, t3));
+}
+
+int Field::GetPvarInRingSector(const TVector<float>& c, float r1, float r2, float s, float w) const {
+  return SearchPvar(*this, TacticShape::Sector(c, r1, r2, s, w));
+}
+
+int Field::GetPvarFromGeometry(const TacticGeometry& region) const {
+  return SearchPvar(*this, TacticShape::Of(region));
+}
+
+bool Field::IsPvarInGeometry(const TacticCondition& condition) const {
+  const int role = ConditionRole(condition, TA_InPvar1);
+  if (role < 0 || condition.pvar[role] == -1) return false;
+  return TacticShape::Of(condition.region).Contains(wm::GetPlayer(condition.pvar[role]).pos);
+}
+
+bool Field::IsPvarBallOwner(const TacticCondition& condition) const {
+  const int role = ConditionRole(condition, TA_BownerPvar1);
+  if (role < 0 || condition.pvar[role] == -1) return false;
+  const int owner = AdjustedBallOwner();
+  return owner != -1 && owner == condition.pvar[role];
+}
+
+int Field::BallOwner() const {
+  return wm::situation.BallFree ? wm::situation.FutureController : wm::situation.BallController;
+}
+
+int Field::AdjustedBallOwner() const {
+  const int owner = BallOwner();
+  if (owner == -1) return -1;
+  const Player& player = wm::GetPlayer(owner);
+  if ((player.pos - wm::ball.pos).mod() <= 3.0f) return owner;
+  const float diff = NormalizeAngle(player.vel.Angle() - wm::ball.vel.Angle(), -180.0f);
+  return std::fabs(diff) > 20.0f ? -1 : owner;
+}
+
+bool Field::IsPosIn(const BaseTacticAction& action, const TVector<float>& point) const {
+  if (action.kind == TAK_None) return false;
+  return TacticShape::Of(action.region).Contains(point);
+}
+
+TVector<float> Field::MyPlayer_Close2Pos(const TVector<float>& point) const {
+  float best = (wm::Self.pos - point).mod2();
+  TVector<float> result;
+  for (int i = 0; i < num_teammates; ++i) {
+    const TVector<float>& p = MyPlayer_Close2Me(i).pos;
+    const float d = (p - point).mod2();
+    if (best > d) {
+      best = d;
+      result = p;
+    }
+  }
+  return result;
 }

@@ -14,6 +14,9 @@
 #include "runtime/utils.h"
 
 class Player;
+class TacticCondition;
+class TacticGeometry;
+class BaseTacticAction;
 
 // Confidence and danger by direction, in sectors of equal width around the agent.
 class DirectionDanger {
@@ -135,7 +138,56 @@ class Field {
   // The ball's controller of this cycle as SetBallInf found it (-1 before any).
   int ball_controller = -1;
 
-  // The tactic predicates of the tactic conditions are members of this class too.
+  // --- Region tests for the tactic conditions and the current tactic action. Regions
+  // include their border; a ring sector covers the distances r1 to r2 from c and the
+  // directions from s counter-clockwise through w degrees (s + w itself excluded).
+  static bool IsPointWithinTriangle(const TVector<float>& point, const TVector<float>& t1,
+                                    const TVector<float>& t2, const TVector<float>& t3);
+  static bool IsPointWithinRingsector(const TVector<float>& point, const TVector<float>& c, float r1, float r2,
+                                      float s, float w);
+  bool IsBallWithinRect(const TVector<float>& p, const TVector<float>& q) const;
+  bool IsBallWithinTriangle(const TVector<float>& t1, const TVector<float>& t2, const TVector<float>& t3) const;
+  bool IsBallWithinRingsector(const TVector<float>& c, float r1, float r2, float s, float w) const;
+  bool IsSelfWithinRect(const TVector<float>& p, const TVector<float>& q) const;
+
+  // Counts: n 0 counts everybody of the side (our side with the agent), 1 tests the
+  // side's goalkeeper alone, any other n that player alone; true when lo <= count <= hi.
+  bool IsMatchOurPlayerWithinRect(const TVector<float>& p, const TVector<float>& q, int n, int lo, int hi) const;
+  bool IsMatchOurPlayerInTriangle(const TVector<float>& t1, const TVector<float>& t2, const TVector<float>& t3,
+                                  int n, int lo, int hi) const;
+  bool IsMatchOurPlayerInRingsector(const TVector<float>& c, float r1, float r2, float s, float w, int n, int lo,
+                                    int hi) const;
+  bool IsMatchOppPlayerWithinRect(const TVector<float>& p, const TVector<float>& q, int n, int lo, int hi) const;
+  bool IsMatchOppPlayerInTriangle(const TVector<float>& t1, const TVector<float>& t2, const TVector<float>& t3,
+                                  int n, int lo, int hi) const;
+  bool IsMatchOppPlayerInRingsector(const TVector<float>& c, float r1, float r2, float s, float w, int n, int lo,
+                                    int hi) const;
+  bool IsMatchOurPlayerFromGeometry(const TacticCondition& condition) const;
+  bool IsMatchOppPlayerFromGeometry(const TacticCondition& condition) const;
+  bool IsMatchBallFromGeometry(const TacticCondition& condition) const;
+
+  // Role searches: the agent's own number when it stands in the shape, else the first
+  // teammate in the shape in order of distance to the agent, else -1.
+  int GetPvarInRect(const TVector<float>& p, const TVector<float>& q) const;
+  int GetPvarTriangle(const TVector<float>& t1, const TVector<float>& t2, const TVector<float>& t3) const;
+  int GetPvarInRingSector(const TVector<float>& c, float r1, float r2, float s, float w) const;
+  int GetPvarFromGeometry(const TacticGeometry& region) const;
+  // Tests of a bound role: its player in the condition's region; its player owning the ball.
+  bool IsPvarInGeometry(const TacticCondition& condition) const;
+  bool IsPvarBallOwner(const TacticCondition& condition) const;
+
+  // The ball owner: the controller while the ball is controlled, else the player who
+  // will control it (opponents 12-22), -1 none.
+  int BallOwner() const;
+  // The ball owner, except -1 when he is farther than 3 m from the ball and does not move
+  // within 20 degrees of the ball's direction.
+  int AdjustedBallOwner() const;
+
+  // The point lies in the action's region (false for the none action).
+  bool IsPosIn(const BaseTacticAction& action, const TVector<float>& point) const;
+  // The position of the teammate nearest to the point when he is nearer than the agent,
+  // else (0, 0).
+  TVector<float> MyPlayer_Close2Pos(const TVector<float>& point) const;
 
  private:
   static int At(const int* list, int count, int i) { return (i >= 0 && i < count) ? list[i] : -1; }
