@@ -21,8 +21,8 @@ class BaseTacticAction;
 // Confidence and danger by direction, in sectors of equal width around the agent.
 class DirectionDanger {
  public:
-  static const int MAX_DIVISIONS = 48;
-  static const int MAX_DANGER_PLAYERS = 11;
+  static constexpr int MAX_DIVISIONS = 48;
+  static constexpr int MAX_DANGER_PLAYERS = 11;
 
   // The sector of an angle: floor(NormalizeAngle(a, 0) / division).
   static int Sector(float angle);
