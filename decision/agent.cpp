@@ -8,6 +8,7 @@
 #include "runtime/clientparam.h"
 #include "runtime/log.h"
 #include "skills/goingthroughspeed.h"
+#include "skills/visualsystem.h"
 #include "skills/skill.h"
 #include "tactic/tactic.h"
 #include "worldmodel/worldmodel.h"
@@ -78,9 +79,10 @@ int Agent::behave() {
     }
   }
 
-  // The end of every cycle not skipped: the look decision (not built yet), the
-  // arbitration that sends the body command and the neck turn, the say decision and
-  // the defensive-line memory (not built yet).
+  // The end of every cycle not skipped: the look decision, the arbitration that sends
+  // the body command and the neck turn, the say decision and the defensive-line memory
+  // (not built yet).
+  Perceptron::visualsystem.DoVisualDecision();
   mediator.mediation();
   Perceptron::auditorysystem.CommunicationV8();
   return 1;

@@ -105,11 +105,11 @@ TEST_F(AgentTest, KickOffPlacementMovesOnTheNinthCycleThenEveryEighth) {
   EXPECT_EQ(moves, "9 17 ");
   const TVector<float> spot = Agent::setplay.PositionOf(7);
   EXPECT_LT(spot.x, 0.0f);
-  // Standing on the spot, no body command is sent any more (the team's say messages go on).
+  // Standing on the spot, no move is sent any more (the team's say messages go on, and
+  // the look decision may turn body and neck to look around).
   wm::Self.pos = spot;
   for (int k = 0; k < 10; ++k) Agent::behave();
-  for (const std::string& d : sink.TakeAll())
-    EXPECT_TRUE(d.rfind("(say ", 0) == 0 || d.rfind("(attentionto ", 0) == 0) << d;
+  for (const std::string& d : sink.TakeAll()) EXPECT_NE(d.rfind("(move", 0), 0u) << d;
 }
 
 TEST_F(AgentTest, EveryCycleEndsInTheArbitration) {
