@@ -280,3 +280,50 @@ TEST_F(VisualTest, FieldScanDecidesTheLookAloneForSevenCycles) {
 }
 
 }  // namespace
+
+namespace {
+
+// On the server model: the agent holds the ball at its feet among teammates and
+// opponents all around (seen once by a turn on the spot), and then only the look
+// control and the arbitration act. Over 300
+// cycles the ball stays trustworthy, and the sights show every direction in turn.
+TEST(VisualClosedLoop, HoldingTheBallKeepsItAndLooksAllAround) {
+  servermodel::Config config;
+  config.noise = false;
+  testsupport::WorldScene s(config, 4, 4);
+  s.model().place_player(s.me(), {-10, 0}, 0);
+  s.model().place_ball({-9.4, 0}, {0, 0});
+  const double r = 15.0;
+  for (std::size_t k = 0; k < s.others().size(); ++k) {
+    const double a = (45.0 * k + 22.5) * 0.0174532;
+    s.model().place_player(s.others()[k], {-10 + r * std::cos(a), r * std::sin(a)}, 0);
+  }
+  std::set<int> sectors;
+  int trusted = 0, counted = 0;
+  // First a turn on the spot, so that everybody around has been seen once.
+  for (int k = 0; k < 8; ++k) s.Cycle([] { Skill::action.turn(60.0f); });
+  for (int k = 0; k < 300; ++k) {
+    s.Cycle([] {
+      wm::Self.is_goalie = false;  // uniform 1, but playing as a field player here
+      Agent::mediator.ResetBuffer();
+      wm::FieldInfo.SetArounds();
+      Command hold;
+      hold.stay(360.0f);  // the body is free to turn
+      Agent::mediator.enroll(hold, Action_hold_ball, 1.0f);
+      Perceptron::visualsystem.DoVisualDecision();
+      Agent::mediator.mediation();
+    });
+    if (k < 5) continue;
+    ++counted;
+    if (wm::ball.conf >= ClientParam::min_valid_conf) ++trusted;
+    if (s.had_sight) {
+      const auto& me = s.TruthOf(s.me());
+      const double head = NormalizeAngle(static_cast<float>(me.body_deg() + me.neck_deg()), 0.0f);
+      sectors.insert(static_cast<int>(head / 45.0));
+    }
+  }
+  EXPECT_GE(trusted, counted * 95 / 100);
+  EXPECT_EQ(sectors.size(), 8u);
+}
+
+}  // namespace
