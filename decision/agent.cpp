@@ -8,6 +8,7 @@
 #include "runtime/clientparam.h"
 #include "runtime/log.h"
 #include "skills/goingthroughspeed.h"
+#include "skills/visualsystem.h"
 #include "skills/skill.h"
 #include "tactic/tactic.h"
 #include "worldmodel/worldmodel.h"
@@ -94,9 +95,10 @@ int Agent::behave() {
     }
   }
 
-  // The end of every cycle not skipped: the look decision (not built yet), the
-  // arbitration that sends the body command and the neck turn, the team's message and
-  // the attention, and the defensive-line memory.
+  // The end of every cycle not skipped: the look decision, the arbitration that sends
+  // the body command and the neck turn, the team's message and the attention, and the
+  // defensive-line memory.
+  Perceptron::visualsystem.DoVisualDecision();
   mediator.mediation();
   Perceptron::auditorysystem.CommunicationV8();
   scenarior.Update();

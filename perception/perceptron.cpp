@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "skills/visualsystem.h"
+
 Sensory Perceptron::sensory;
+VisualSystem Perceptron::visualsystem;
 AuditoryProcessV8 Perceptron::auditorysystem;
 char Perceptron::MyTeamName[Perceptron::TEAM_NAME_CAPACITY] = "";
 int Perceptron::MyTeamNameLen = 0;

@@ -5,6 +5,8 @@
 #include "perception/auditorysystem.h"
 #include "perception/sensory.h"
 
+class VisualSystem;
+
 class Perceptron {
  public:
   Perceptron() = delete;
@@ -12,6 +14,7 @@ class Perceptron {
   static const int TEAM_NAME_CAPACITY = 30;  // 29 characters and the terminator
 
   static Sensory sensory;
+  static VisualSystem visualsystem;        // the look control
   static AuditoryProcessV8 auditorysystem;  // the say/hear state
   static char MyTeamName[TEAM_NAME_CAPACITY];
   static int MyTeamNameLen;

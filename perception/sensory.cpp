@@ -14,6 +14,7 @@
 #include "runtime/smp_func.h"
 #include "runtime/stopwatch.h"
 #include "skills/skill.h"
+#include "skills/visualsystem.h"
 #include "worldmodel/unknownplayer.h"
 #include "worldmodel/worldmodel.h"
 
@@ -354,8 +355,11 @@ void Sensory::change_view(VIEWWIDTH width, VIEWQUALITY quality) {
   NoteViewChangeSent(width, quality);
   if (ClientParam::do_offclient) return;  // the offline replay stops here
   World::stopwatch.TimeEvent(0);
-  if (wm::situation.ClockStopped) return;
   const Stopwatch& watch = World::stopwatch;
+  // The match record's view-change line, read back by the offline replay.
+  Log::logmat.LogAction(4, "%d %d %lld %d %d ", 2, 0, watch.GetRawData_Event(0).sec, static_cast<int>(width),
+                        static_cast<int>(quality));
+  if (wm::situation.ClockStopped) return;
   const float elapsed =
       watch.ScaledMs(watch.GetRawData(SenseReceived, LastSenseTime), watch.GetRawData_Event(0));
   PredictViewChangeCycle(width, elapsed);
@@ -412,7 +416,7 @@ void Sensory::Update() {
   Reset();
   wm::situation.LastSightCycle = LastSightTime;
   wm::situation.UpdateMode();
-  // The look control predicts the next sight here.
+  Perceptron::visualsystem.PredictNextSightInf();
 }
 
 void Sensory::Update_others(int now) {
@@ -607,7 +611,7 @@ void Sensory::Update_dirconf(int now, bool newsight) {
   wm::FieldInfo.dirdanger.Update_dirdanger(now);
 }
 
-void Sensory::ForgetAll(bool /*scan*/) {
+void Sensory::ForgetAll(bool scan) {
   for (int n = 1; n <= 11; ++n) {
     if (n != Agent::MyNumber) wm::MyTeam[n - 1].ForgetKnown();
     wm::TheirTeam[n - 1].ForgetKnown();
@@ -615,7 +619,7 @@ void Sensory::ForgetAll(bool /*scan*/) {
   wm::UnknownMyPlayerList.clear();
   wm::UnknownTheirPlayerList.clear();
   wm::TeamlessPlayerList.clear();
-  // When scanning, a field scan is asked of the look control here.
+  if (scan) Perceptron::visualsystem.schemes.AddGoing(VS_Scan_Field::Generate());
 }
 
 void Sensory::Initialize() {

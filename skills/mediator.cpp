@@ -49,6 +49,19 @@ float RemoveWeight(float value, float weight) {
   return value > 0.0f && value >= weight ? std::sqrt(value * value - weight * weight) : 0.0f;
 }
 
+// A set play's move already went out this cycle without the arbitration: the server
+// takes one body command a cycle, so the body is no longer free to turn.
+bool MovedThisCycle() {
+  const Actions& a = Skill::action;
+  const int now = wm::CurrentCycle();
+  for (int k = 1; k <= Actions::kSentSlots; ++k) {
+    const Command& c = a.SentCommand((a.SentIndex() - k + Actions::kSentSlots) % Actions::kSentSlots);
+    if (c.cycle != now) break;
+    if (c.type == CMD_move) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 float priority_mapping(ActionType type, float p) {
@@ -139,7 +152,7 @@ void Mediator::SetViewRange() {
   const float b = BodyAfterBest(best);
   view_left = NormalizeAngle(b - ServerParam::max_neck_angle - view_half_angle);
   view_span = 2.0f * (view_half_angle + ServerParam::max_neck_angle);
-  if (best.type == CMD_none || best.type == CMD_stay) {
+  if ((best.type == CMD_none || best.type == CMD_stay) && !MovedThisCycle()) {
     const float turn = Skill::action.Max_TurnAng();
     view_left = NormalizeAngle(view_left - turn);
     view_span += 2.0f * turn;
@@ -312,6 +325,9 @@ void Mediator::mediation() {
       motion.turn_neck_to(windows[a].RequestedAngle_(), b, neck);
       Skill::action.execute(neck);
     }
+  } else if (a >= 0 && MovedThisCycle()) {
+    motion.turn_neck_to(windows[a].RequestedAngle_(), b, neck);
+    Skill::action.execute(neck);
   } else if (a >= 0) {
     const float look = windows[a].RequestedAngle_();
     const float body = wm::Self.bodyfacing;

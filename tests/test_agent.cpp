@@ -115,10 +115,11 @@ TEST_F(AgentTest, KickOffPlacementMovesOnTheNinthCycleThenEveryEighth) {
   EXPECT_EQ(moves, "9 17 ");
   const TVector<float> spot = Agent::setplay.PositionOf(7);
   EXPECT_LT(spot.x, 0.0f);
-  // Standing on the spot, no body command is sent any more (the team's say messages go on).
+  // Standing on the spot, no move is sent any more (the team's say messages go on, and
+  // the look decision may turn body and neck to look around).
   wm::Self.pos = spot;
   for (int k = 0; k < 10; ++k) Agent::behave();
-  EXPECT_TRUE(BodyAndNeck(sink.TakeAll()).empty());
+  for (const std::string& d : sink.TakeAll()) EXPECT_NE(d.rfind("(move", 0), 0u) << d;
 }
 
 TEST_F(AgentTest, EveryCycleEndsInTheArbitration) {
@@ -135,9 +136,12 @@ TEST_F(AgentTest, EveryCycleEndsInTheArbitration) {
     c.dash(30);
     Agent::mediator.enroll(c, Action_other, 1.0f);
     Agent::mediator.mediation();
-    const std::vector<std::string> sent = BodyAndNeck(sink.TakeAll());
-    ASSERT_EQ(sent.size(), 1u) << mode;
-    EXPECT_EQ(sent[0], std::string("(dash 30.00)", 13)) << mode;
+    // One body command, the dash; the look decision's neck turn may go with it.
+    std::vector<std::string> body;
+    for (const std::string& d : BodyAndNeck(sink.TakeAll()))
+      if (d.rfind("(turn_neck ", 0) != 0) body.push_back(d);
+    ASSERT_EQ(body.size(), 1u) << mode;
+    EXPECT_EQ(body[0], std::string("(dash 30.00)", 13)) << mode;
   }
 }
 
