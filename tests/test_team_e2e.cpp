@@ -105,10 +105,21 @@ std::map<int, TVector<float>> KickOffPositions() {
 TEST(TeamEndToEnd, ElevenPlayersConnectLineUpAndEndAtTimeOver) {
   if (access(BINARY_DIR "/player", X_OK) != 0) GTEST_SKIP() << "no player program built";
   const int kick_off_cycles = 40;  // stopped steps before kick-off: connect and line up
+#if defined(__SANITIZE_ADDRESS__)
+  // Under the sanitizers every process runs several times slower: a longer step keeps
+  // eleven players and the server in real time, as a real match at 100 ms does.
+  const int step_ms = 200;
+#else
+  const int step_ms = 100;
+#endif
   servermodel::UdpConfig config;
-  config.step_ms = 100;
+  config.step_ms = step_ms;
   config.model.kick_off_steps = kick_off_cycles;
-  config.model.params = {{"half_time", "5"}, {"nr_normal_halfs", "1"}};
+  // 50 cycles of play in one half, whatever the step.
+  config.model.params = {{"half_time", std::to_string(step_ms / 20)}, {"nr_normal_halfs", "1"},
+                         {"simulator_step", std::to_string(step_ms)},
+                         {"sense_body_step", std::to_string(step_ms)},
+                         {"send_step", std::to_string(step_ms * 3 / 2)}};
   config.stop_at_time_over = true;
   config.steps_after_time_over = 5;
   servermodel::UdpServer server(config);
