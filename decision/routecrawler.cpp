@@ -242,12 +242,14 @@ const Line& RouteCrawler::Pline(int i, int j) {
 
 float RouteCrawler::Bound(int c, int a) {
   // Two players at the same spot have no bisector: the ray's crossing gives no
-  // parameter (kRayNoCrossing), read as no crossing ahead.
+  // parameter (kRayNoCrossing), read as no crossing ahead. Whoever is nearer the ball
+  // then has all the ray; on a tie the earlier player (the holder before anyone on the
+  // ball with him) keeps it.
   const float t = PassRay.intersection(Pline(c, a));
   if (!(t >= 0.0f)) {
     const float dc = c == 0 ? 0.0f : Considered[c].Distance;
     const float da = a == 0 ? 0.0f : Considered[a].Distance;
-    return dc < da ? kNoEnd : 0.0f;
+    return dc <= da ? kNoEnd : 0.0f;
   }
   return std::min(t, kNoEnd);
 }
