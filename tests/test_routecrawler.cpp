@@ -18,17 +18,19 @@
 #include "support/self_state.h"
 #include "worldmodel/worldmodel.h"
 
-// Counting allocations of the whole test program.
+// Counting allocations of the whole test program. Kept out of line, so that the
+// compiler does not pair the inlined malloc and free of the replacements with the new
+// and delete expressions it sees.
 namespace {
 long g_allocations = 0;
 }
-void* operator new(std::size_t size) {
+__attribute__((noinline)) void* operator new(std::size_t size) {
   ++g_allocations;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
