@@ -16,12 +16,13 @@ int Agent::MyNumber = 0;
 bool Agent::InitedOpp = false;
 
 // The decision singletons, in their order of construction. The components of later
-// stages (goalkeeper, ball handling, positioning, set plays, scripts, break-through
+// stages (ball handling, positioning, set plays, scripts, break-through
 // dribble, line memory) join them here as they are built.
 Behaviors Agent::motion;
 Mediator Agent::mediator;
 Stamincontrol Agent::scontrol;
 SetPlays Agent::setplay;
+Goalie Agent::goalie;
 
 bool Agent::Initialize() {
   InitedOpp = false;
@@ -60,8 +61,10 @@ int Agent::behave() {
   if (wm::Self.is_goalie) {
     switch (state) {
       case GS_Before_Kick_Off: setplay.going(); break;
-      // Not built yet, in their places: play on the goalkeeper's play, their set play
-      // its defence, our set play its restart, the penalty shoot-out its penalty.
+      case GS_Play_On: goalie.Smartgoalie(); break;
+      case GS_Their_Set_Play: goalie.GoalieDefense(); break;
+      // Not built yet, in their places: our set play the goalkeeper's restart, the
+      // penalty shoot-out its penalty.
       default: break;
     }
   } else {
@@ -79,8 +82,8 @@ int Agent::behave() {
   }
 
   // The end of every cycle not skipped: the look decision (not built yet), the
-  // arbitration that sends the body command and the neck turn, the say decision and
-  // the defensive-line memory (not built yet).
+  // arbitration that sends the body command and the neck turn, the say decision (the
+  // team's message and the attention) and the defensive-line memory (not built yet).
   mediator.mediation();
   Perceptron::auditorysystem.CommunicationV8();
   return 1;

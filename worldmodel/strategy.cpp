@@ -120,6 +120,11 @@ bool Situation::IsControllerOrFutureController(char side, int n) const {
   return IsControllerOrFutureController(n);
 }
 
+TVector<float> Situation::NextControlBallPos() const {
+  if (BallFree && wm::ball.vel_conf >= 0.8f && Player::IsValidNo(FutureController)) return NextControlPoint;
+  return wm::ball.pos;
+}
+
 GameState Situation::JudgeGameState() {
   const int m = PlayMode;
   GameState result = GS_None;

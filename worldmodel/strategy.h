@@ -107,6 +107,10 @@ class Situation : public FieldStateTrack {
   GameState JudgeGameState();
   bool SetSituationMode(float attackness, float defendness, float share, const TVector<float>& ball);
   bool IsControllerOrFutureController(int n) const;
+  // Where the ball will next be controlled: NextControlPoint for a free ball whose
+  // velocity is trusted (confidence 0.8 or more) and whose future controller is known,
+  // else the ball's position.
+  TVector<float> NextControlBallPos() const;
   bool IsControllerOrFutureController(char side, int n) const;
   void TimeShift();
   void LogGameState() {}

@@ -1,0 +1,683 @@
+// The goalkeeper: rolling and shot-speed arithmetic, the top-level choice, positioning
+// runs, its own interception search, the one-step dash, the positioning geometry, and a
+// shot on goal on the server model that the keeper moves to and catches.
+#include "decision/goalie.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "decision/agent.h"
+#include "runtime/clientparam.h"
+#include "runtime/serverparam.h"
+#include "runtime/smp_func.h"
+#include "servermodel/model.h"
+#include "skills/goingthroughspeed.h"
+#include "skills/skill.h"
+#include "support/self_state.h"
+#include "support/udp_sink.h"
+#include "worldmodel/worldmodel.h"
+
+namespace {
+
+using testsupport::PlaceBall;
+using testsupport::UdpSink;
+
+constexpr float kHl = 52.5f;
+
+class GoalieTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::ResetSelf();
+    wm::PitchInfo.Initialize(false);
+    wm::situation = Situation();
+    wm::situation.PlayMode = PM_Play_On;
+    SetCycle(100);
+    Agent::MyNumber = 1;
+    wm::Self.is_goalie = true;
+    wm::Self.decay = wm::Self.player_decay;
+    for (Player& p : wm::MyTeam) p.conf = 0.0f;
+    for (Player& p : wm::TheirTeam) p.conf = 0.0f;
+    Field& f = wm::FieldInfo;
+    f.num_opponents = f.num_teammates = 0;
+    ASSERT_TRUE(f.DF_Sensitivity.RestoreNet(SOURCE_DIR "/data/DF_Senweight"));
+    const float half = 0.5f * ServerParam::ball_speed_max;
+    ClientParam::safecatch_width = std::sqrt(ServerParam::catch_area_l * ServerParam::catch_area_l - half * half);
+    Skill::action.last_catch_cycle = -100;
+    Agent::mediator.ResetBuffer();
+    keeper = Goalie();
+  }
+  void TearDown() override {
+    Agent::mediator.ResetBuffer();
+    wm::Self.is_goalie = false;
+    wm::situation = Situation();
+    wm::SetCurrentCycle(0);
+  }
+  static void SetCycle(int t) {
+    wm::SetCurrentCycle(t);
+    wm::situation.CurrentTime = t;
+    Skill::action.PreProcess();
+  }
+  static void PlaceSelf(float x, float y, float body) {
+    wm::Self.pos = TVector<float>(x, y);
+    wm::Self.bodyfacing = body;
+  }
+  // The best proposal so far.
+  static PrioredCommand Best() {
+    PrioredCommand best;
+    Agent::mediator.Getbestaction(best);
+    return best;
+  }
+  static bool AnyStartsWith(const std::vector<std::string>& sent, const char* prefix) {
+    for (const std::string& s : sent)
+      if (s.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+
+  Goalie keeper;
+};
+
+// ---------------------------------------------------------------------------------------
+// Arithmetic
+// ---------------------------------------------------------------------------------------
+
+TEST_F(GoalieTest, RollingTimeFollowsTheDecayAndIsNeverBeyondTheFullRoll) {
+  struct Case {
+    float speed, distance, want;
+  } cases[] = {
+      {3.0f, 10.0f, std::log(0.8f) / std::log(0.94f)},  // 3.61
+      {3.0f, 0.0f, 0.0f},
+      {3.0f, 50.1f, 1000.0f},  // beyond 3 / 0.06 = 50 m
+      {3.0f, 50.0f, 1000.0f},  // exactly the full roll: never, not infinity
+      {0.14f, 1.0f, 1000.0f},  // too slow to count
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.distance);
+    EXPECT_NEAR(Goalie::ballrollingtime(c.speed, c.distance), c.want, 1e-3f);
+  }
+  EXPECT_NEAR(Goalie::ballrollingtime(3.0f, 10.0f), 3.606f, 1e-3f);
+  const float almost = Goalie::ballrollingtime(3.0f, 49.9f);
+  EXPECT_TRUE(std::isfinite(almost));
+  EXPECT_GT(almost, 50.0f);
+}
+
+TEST_F(GoalieTest, RequiredSpeedCoversTheDistanceInTheCyclesAsTheBallRolls) {
+  for (int n = 1; n <= 10; ++n) {
+    const float v = Goalie::ballspeedrequired(12.0f, n);
+    float travelled = 0.0f, speed = v;
+    for (int c = 0; c < n; ++c) {
+      travelled += speed;
+      speed *= ServerParam::ball_decay;
+    }
+    EXPECT_NEAR(travelled, 12.0f, 1e-3f) << n;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The top-level choice
+// ---------------------------------------------------------------------------------------
+
+TEST_F(GoalieTest, FarBallOnlyWalksToTheGuardPointAtSetPlaySpeed) {
+  PlaceSelf(-50.0f, 5.0f, 0.0f);
+  PlaceBall(37.5f, -5.0f);  // the ball at (-12.5, 0), 37.8 m away
+  UdpSink sink;
+  EXPECT_EQ(keeper.Smartgoalie(), 1);
+  ASSERT_EQ(Agent::mediator.CommandCount(), 1);
+  const PrioredCommand best = Best();
+  EXPECT_EQ(best.action_type, Action_positioning_defense);
+  EXPECT_FLOAT_EQ(best.priority, 0.4f + 0.4f * 5.0f);
+  // (-42.5, 0) lies 34 degrees off the body: a turn towards it.
+  EXPECT_EQ(best.type, CMD_turn);
+  EXPECT_GT(0.0f, best.param2);
+  // Facing it, the walk is a dash that reaches setplay_speed.
+  Agent::mediator.ResetBuffer();
+  wm::Self.bodyfacing = (TVector<float>(-42.5f, 0.0f) - wm::Self.pos).Angle();
+  keeper.Smartgoalie();
+  const PrioredCommand walk = Best();
+  EXPECT_EQ(walk.type, CMD_dash);
+  EXPECT_NEAR(walk.param1, ClientParam::setplay_speed / Skill::action.Dashrate(), 0.01f);
+  EXPECT_TRUE(sink.TakeAll().empty());  // nothing sent at once
+}
+
+TEST_F(GoalieTest, CatchableBallIsCaughtAtOnceEvenWhenKickable) {
+  PlaceSelf(-48.0f, 2.0f, 0.0f);
+  PlaceBall(0.5f, 0.5f);  // kickable and catchable
+  ASSERT_TRUE(wm::ball.kickable);
+  ASSERT_TRUE(wm::ball.catchable());
+  UdpSink sink;
+  EXPECT_EQ(keeper.Smartgoalie(), 1);
+  const std::vector<std::string> sent = sink.TakeAll();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], std::string("(catch 45.00)", 14));
+  EXPECT_EQ(Agent::mediator.CommandCount(), 0);  // no kick proposed
+  EXPECT_TRUE(Agent::mediator.IsViewWidthSet());
+}
+
+TEST_F(GoalieTest, KickedOutBallIsNotCaughtWhileItMovesAwayFast) {
+  PlaceSelf(-45.0f, 0.0f, 0.0f);
+  struct Case {
+    float vx;
+    bool caught;
+  } cases[] = {
+      {1.5f, false},  // out of the goal at more than 0.9 x goalie_kick_min_vel: kept
+      {0.5f, true},   // too slow: the flag is cleared
+      {-1.5f, true},  // coming back: cleared
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vx);
+    PlaceBall(1.5f, 0.0f, c.vx, 0.0f);
+    wm::ball.kickable = false;
+    keeper.kicked_out = true;
+    wm::situation.BallFree = false;  // no step before the catch
+    Skill::action.last_catch_cycle = -100;
+    UdpSink sink;
+    keeper.Smartgoalie();
+    EXPECT_EQ(AnyStartsWith(sink.TakeAll(), "(catch"), c.caught);
+    Agent::mediator.ResetBuffer();
+  }
+}
+
+TEST_F(GoalieTest, StepBeforeCatchSendsNoCatchAndReturnsTheStepResult) {
+  // The ball 1.8 m ahead and coming straight at the keeper: one dash brings it nearer,
+  // so no catch now. Its next position lies behind the dash segment, so the one-step
+  // dash of the keeper's interception answers.
+  PlaceSelf(-45.0f, 0.0f, 0.0f);
+  PlaceBall(1.8f, 0.0f, -0.3f, 0.0f);
+  wm::ball.kickable = false;
+  ASSERT_TRUE(keeper.CatchWait());
+  UdpSink sink;
+  const int r = keeper.Smartgoalie();
+  EXPECT_FALSE(AnyStartsWith(sink.TakeAll(), "(catch"));
+  EXPECT_EQ(r, Agent::mediator.CommandCount() > 0 ? 1 : 0);
+  if (r == 1) {
+    const PrioredCommand best = Best();
+    EXPECT_EQ(best.action_type, Action_interception);
+    EXPECT_FLOAT_EQ(best.priority, 0.4f + 0.4f * 2.0f);
+  }
+}
+
+TEST_F(GoalieTest, CatchWaitTable) {
+  PlaceSelf(-45.0f, 0.0f, 0.0f);
+  struct Case {
+    float rx, ry, vx, vy;
+    bool free;
+    bool wait;
+  } cases[] = {
+      {1.8f, 0.0f, -0.3f, 0.0f, true, true},    // a step closes on it
+      {1.8f, 0.0f, -0.3f, 0.0f, false, false},  // not free: catch now
+      {1.5f, 0.0f, -0.3f, 0.0f, true, false},   // nearer than 0.85 x catch length
+      {0.0f, 1.8f, 0.0f, 0.0f, true, false},    // beside: a dash along the body gains nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rx + 10 * c.ry);
+    PlaceBall(c.rx, c.ry, c.vx, c.vy);
+    wm::situation.BallFree = c.free;
+    EXPECT_EQ(keeper.CatchWait(), c.wait);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Runs
+// ---------------------------------------------------------------------------------------
+
+TEST_F(GoalieTest, PositioningRunHasADeadZoneOfBallDistanceOverFifteen) {
+  PlaceSelf(-40.0f, 0.0f, 0.0f);
+  PlaceBall(45.0f, 0.0f);  // 45 m away: the dead zone is 3 m
+  EXPECT_FALSE(keeper.GoalieRunto(TVector<float>(-37.1f, 0.0f), 0, 1.0f, false));
+  EXPECT_EQ(Agent::mediator.CommandCount(), 0);
+  EXPECT_TRUE(keeper.GoalieRunto(TVector<float>(-36.9f, 0.0f), 0, 1.0f, false));
+  ASSERT_EQ(Agent::mediator.CommandCount(), 1);
+  const PrioredCommand best = Best();
+  EXPECT_EQ(best.action_type, Action_positioning_defense);
+  EXPECT_EQ(best.type, CMD_dash);
+  // The kickable margin is the floor with the ball near.
+  Agent::mediator.ResetBuffer();
+  PlaceBall(3.0f, 0.0f);
+  EXPECT_FALSE(keeper.GoalieRunto(TVector<float>(-40.0f, wm::Self.kickable_margin - 0.05f), 0, 1.0f, false));
+  EXPECT_EQ(Agent::mediator.CommandCount(), 0);
+}
+
+TEST_F(GoalieTest, RunToTheBallTurnsOrDashesBySideOffset) {
+  PlaceSelf(-45.0f, 0.0f, 0.0f);
+  PlaceBall(20.0f, 0.0f);
+  struct Case {
+    float px, py;
+    int mode;
+    float speed;
+    bool safe;
+    CMDType type;
+  } cases[] = {
+      {-40.0f, 1.9f, 1, 1.0f, false, CMD_dash},  // 1.9 m aside within catch length
+      {-40.0f, 1.9f, 1, 1.0f, true, CMD_turn},   // safecatch_width 1.32 is narrower
+      {-40.0f, 1.9f, 2, 1.0f, false, CMD_turn},  // the kick reach narrower still
+      {-40.0f, 0.0f, 2, 1.0f, false, CMD_dash},
+      {-50.0f, 0.0f, 1, -1.0f, false, CMD_dash},  // straight behind, backwards
+      {-50.0f, 0.0f, 1, 1.0f, false, CMD_turn},   // straight behind, forwards: turn
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.px + c.py * 100 + c.mode * 1000);
+    Agent::mediator.ResetBuffer();
+    EXPECT_TRUE(keeper.GoalieRunto(TVector<float>(c.px, c.py), c.mode, c.speed, c.safe));
+    const PrioredCommand best = Best();
+    EXPECT_EQ(best.type, c.type);
+    EXPECT_EQ(best.action_type, Action_interception);
+    EXPECT_FLOAT_EQ(best.priority, 0.8f);
+    if (c.type == CMD_dash) {
+      EXPECT_EQ(best.param1 > 0.0f, c.speed > 0.0f);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Interception search
+// ---------------------------------------------------------------------------------------
+
+TEST_F(GoalieTest, StillBallStraightBehindGivesAForwardAndABackwardPlan) {
+  PlaceSelf(-45.0f, 0.0f, 0.0f);
+  const TVector<float> ball(-48.0f, 0.0f);
+  ASSERT_TRUE(keeper.GetInterceptionInfo(ball, TVector<float>(), wm::Self.pos, TVector<float>(), 0.0f));
+  ASSERT_EQ(keeper.it_count, 2);
+  EXPECT_EQ(keeper.it_table[0].point, ball);
+  EXPECT_EQ(keeper.it_table[1].point, ball);
+  EXPECT_GT(keeper.it_table[0].speed, 0.0f);
+  EXPECT_LT(keeper.it_table[1].speed, 0.0f);
+  EXPECT_NEAR(keeper.it_table[0].speed, ServerParam::player_speed_max, 1e-4f);
+  // Farther than 5 x player_speed_max: the forward plan alone.
+  keeper.it_count = 0;
+  ASSERT_TRUE(keeper.GetInterceptionInfo(TVector<float>(-45.0f - 6.0f, 10.0f), TVector<float>(), wm::Self.pos,
+                                         TVector<float>(), 0.0f));
+  EXPECT_EQ(keeper.it_count, 1);
+}
+
+TEST_F(GoalieTest, BallOutsideThePitchGivesNoPlan) {
+  PlaceSelf(-45.0f, 0.0f, 0.0f);
+  EXPECT_FALSE(keeper.GetInterceptionInfo(TVector<float>(-53.5f, 0.0f), TVector<float>(1.0f, 0.0f), wm::Self.pos,
+                                          TVector<float>(), 0.0f));
+  EXPECT_EQ(keeper.it_count, 0);
+  EXPECT_EQ(keeper.best_unreachable.angle, 360.0f);
+}
+
+TEST_F(GoalieTest, PlanTableKeepsSixtyAndDropsTheRest) {
+  for (int i = 0; i < 61; ++i) {
+    PassiveITInfo p;
+    p.cycles = static_cast<float>(i);
+    keeper.AddPITinfo(p);
+  }
+  EXPECT_EQ(keeper.it_count, Goalie::kMaxPlans);
+  EXPECT_EQ(keeper.it_table[59].cycles, 59.0f);
+}
+
+TEST_F(GoalieTest, ShotAtTheGoalGivesPlansInRisingCyclesThatMeetThePath) {
+  PlaceSelf(-50.0f, 0.0f, 0.0f);
+  const TVector<float> b0(-35.0f, 6.0f);
+  const TVector<float> aim(-52.5f, 0.0f);
+  const TVector<float> v0 = (aim - b0).Normalize() * 2.0f;
+  ASSERT_TRUE(keeper.GetInterceptionInfo(b0, v0, wm::Self.pos, TVector<float>(), 0.0f));
+  const Line path = Line::FromTwoPoints(b0, aim);
+  for (int i = 0; i < keeper.it_count; ++i) {
+    const PassiveITInfo& p = keeper.it_table[i];
+    if (i > 0) {
+      EXPECT_GE(p.cycles, keeper.it_table[i - 1].cycles);
+    }
+    EXPECT_LT(path.dist(p.point), 0.6f) << i;  // on the path (moved along it at most)
+    EXPECT_GE(p.spare, 0.0f);
+  }
+}
+
+TEST_F(GoalieTest, NoPlanAndNoShotMeansTheKeeperDoesNotGo) {
+  PlaceSelf(-50.0f, 0.0f, 0.0f);
+  PlaceBall(20.0f, 20.0f, 0.0f, 2.0f);  // rolling along, far from the goal
+  keeper.it_count = 0;
+  EXPECT_FALSE(keeper.IsShoot());
+  EXPECT_FALSE(keeper.GoalieIntercept());
+}
+
+TEST_F(GoalieTest, PlansTheOpponentBeatsAreDroppedAndALateFirstPlanRunsAtOnce) {
+  // An opponent holds the ball (T = 3, and O = 3 for us): the plan of cycle 5 goes; the
+  // first plan, later than T - 2, is run at once, as a kick run outside the area.
+  PlaceSelf(-45.0f, 0.0f, 0.0f);
+  PlaceBall(15.0f, 0.0f);  // (-30, 0)
+  Field& f = wm::FieldInfo;
+  f.num_opponents = 1;
+  f.their_ball[0] = f.their_me[0] = f.threat_list[0] = 12;
+  wm::TheirTeam[0].pos = TVector<float>(0.0f, 30.0f);
+  wm::situation.BallFree = false;
+  wm::situation.BallController = 12;
+  keeper.it_count = 0;
+  PassiveITInfo near, late;
+  near.speed = late.speed = 1.0f;
+  near.point = late.point = TVector<float>(-30.0f, 0.0f);
+  near.spare = late.spare = 2.0f;
+  near.cycles = 2.0f;
+  late.cycles = 5.0f;
+  keeper.AddPITinfo(near);
+  keeper.AddPITinfo(late);
+  ASSERT_LE(Skill::interception.calculatecontrol(3.0f, 3.0f), 0.6f);
+  EXPECT_TRUE(keeper.GoalieIntercept());
+  EXPECT_EQ(keeper.it_count, 1);
+  ASSERT_EQ(Agent::mediator.CommandCount(), 1);
+  const PrioredCommand best = Best();
+  EXPECT_EQ(best.action_type, Action_interception);
+  EXPECT_FLOAT_EQ(best.priority, 0.8f);
+  EXPECT_EQ(best.type, CMD_dash);  // straight ahead within the kick reach
+}
+
+TEST_F(GoalieTest, IsShootAtTheEdgeOfTheGoalAreaWidth) {
+  PlaceSelf(-50.0f, 0.0f, 0.0f);
+  const float edge = ServerParam::goal_area_width / 2.0f;
+  struct Case {
+    float y_at_line;
+    bool shot;
+  } cases[] = {{edge - 0.05f, true}, {edge + 0.05f, false}, {0.0f, true}, {-edge + 0.05f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y_at_line);
+    const TVector<float> from(-40.0f, 0.0f);
+    const TVector<float> v = (TVector<float>(-kHl, c.y_at_line) - from).Normalize() * 2.5f;
+    PlaceBall(from.x - wm::Self.pos.x, from.y - wm::Self.pos.y, v.x, v.y);
+    keeper.Smartgoalie();  // rebuilds the safe line
+    Agent::mediator.ResetBuffer();
+    EXPECT_EQ(keeper.IsShoot(), c.shot);
+  }
+  // Too slow to reach the keeper's line.
+  PlaceBall(10.0f, 0.0f, -0.3f, 0.0f);
+  EXPECT_FALSE(keeper.IsShoot());
+}
+
+TEST_F(GoalieTest, ShotOutOfReachSendsTheKeeperToItsSafeLineCrossing) {
+  // A hard shot from 12 m with the keeper off the line: no plan in time, so the keeper
+  // runs (type 1) towards where the shot crosses its safe line.
+  PlaceSelf(-50.0f, -4.0f, 90.0f);
+  PlaceBall(12.0f, 8.0f, -3.0f, 0.0f);  // from (-38, 4) straight at the goal
+  keeper.Smartgoalie();
+  const PrioredCommand best = Best();
+  EXPECT_EQ(best.action_type, Action_interception);
+}
+
+// ---------------------------------------------------------------------------------------
+// One-step dash
+// ---------------------------------------------------------------------------------------
+
+TEST_F(GoalieTest, OneStepDashTable) {
+  PlaceSelf(-45.0f, 0.0f, 0.0f);
+  const float a = Skill::action.Max_DashEffect();
+  struct Case {
+    float rx, ry;  // the ball relative to the agent, at rest
+    bool dash;
+    float sign;  // of the power
+  } cases[] = {
+      {a + 0.9f, 0.0f, true, 1.0f},     // beyond a dash, reachable after it
+      {-(a + 0.9f), 0.0f, true, -1.0f}, // the same behind: a backward dash
+      {0.0f, 1.95f, false, 0.0f},       // too far aside
+      {a + 3.0f, 0.0f, false, 0.0f},    // out of reach after one dash
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rx);
+    Agent::mediator.ResetBuffer();
+    PlaceBall(c.rx, c.ry);
+    EXPECT_EQ(keeper.OneCycleIT(), c.dash);
+    if (c.dash) {
+      const PrioredCommand best = Best();
+      EXPECT_EQ(best.type, CMD_dash);
+      EXPECT_EQ(best.param1 > 0.0f, c.sign > 0.0f);
+      EXPECT_FLOAT_EQ(best.priority, 1.2f);
+    }
+  }
+}
+
+TEST_F(GoalieTest, OneStepDashRefusedForABallLeavingTheAreaWithNoOpponentNear) {
+  PlaceSelf(-36.5f, 0.0f, 0.0f);
+  PlaceBall(1.5f, 0.0f, 1.0f, 0.0f);  // next at (-34, 0), outside the penalty area
+  EXPECT_FALSE(keeper.OneCycleIT());
+  EXPECT_EQ(Agent::mediator.CommandCount(), 0);
+}
+
+TEST_F(GoalieTest, OneStepDashAvoidsRunningIntoTheBall) {
+  // The ball 0.4 m ahead and still: closing in would collide, so the move that leaves
+  // it farther away is taken.
+  PlaceSelf(-45.0f, 0.0f, 0.0f);
+  PlaceBall(0.4f, 0.0f);
+  ASSERT_TRUE(keeper.OneCycleIT());
+  const PrioredCommand best = Best();
+  // With the defaults (desired kick area 0.7, dash effect 0.6): x1 = 0.4 - 0.7 = -0.3
+  // leaves the ball 0.7 away, x2 = min(1.1, 0.6) passes it at 0.2, inside the 0.455 of
+  // a collision: the backward move, -0.3 / 0.006.
+  EXPECT_NEAR(best.param1, -0.3f / Skill::action.Dashrate(), 0.01f);
+  EXPECT_NEAR(best.param1, -50.0f, 0.01f);
+}
+
+// ---------------------------------------------------------------------------------------
+// Positioning geometry
+// ---------------------------------------------------------------------------------------
+
+TEST_F(GoalieTest, GoingThroughSpeedOnTheLineAndFarAway) {
+  const float bsm = ServerParam::ball_speed_max;
+  const Line goal = wm::PitchInfo.our_goal_line;
+  // The keeper on the shot line, within reach: nothing up to the maximum gets past.
+  const Ray shot(TVector<float>(-35.0f, 0.0f), 180.0f);
+  EXPECT_FLOAT_EQ(keeper.GetGothroughSpeed(shot, TVector<float>(-50.0f, 0.5f), goal), bsm + 0.3f);
+  // 6 m aside it still reaches the path in 5 cycles: a shot must cover 15 m in them,
+  // 0.06 x 15 / (1 - 0.94^5) = 3.38, more than the maximum.
+  EXPECT_NEAR(keeper.GetGothroughSpeed(shot, TVector<float>(-50.0f, 6.0f), goal), 3.382f, 0.01f);
+  // 12 m aside a slower shot gets past.
+  EXPECT_LT(keeper.GetGothroughSpeed(shot, TVector<float>(-50.0f, 12.0f), goal), bsm);
+  // More than 8 x ball_speed_max from the shooter: the general going-through speed.
+  Ray far_shot(TVector<float>(-20.0f, 0.0f), 180.0f);
+  const TVector<float> keeper_pos(-50.0f, 4.0f);
+  Ray copy = far_shot;
+  EXPECT_FLOAT_EQ(keeper.GetGothroughSpeed(far_shot, keeper_pos, goal),
+                  GT_speed_utils::calc_goingthroughspeed(copy, keeper_pos, goal));
+  // A ray that never reaches the line lets nothing past.
+  const Ray away(TVector<float>(-35.0f, 0.0f), 0.0f);
+  EXPECT_FLOAT_EQ(keeper.GetGothroughSpeed(away, TVector<float>(-30.0f, 5.0f), goal), bsm + 0.3f);
+}
+
+TEST_F(GoalieTest, ShotSpeedCheckHoldsForAKeeperOnTheBisectorNearTheLine) {
+  // From 22.5 m straight in front, a keeper on the line at the goal centre reaches both
+  // post shots in time; 6.5 m aside, or facing a shot from 8.5 m, it does not.
+  EXPECT_TRUE(keeper.CheckShootSpeed(TVector<float>(-30.0f, 0.0f), TVector<float>(-51.0f, 0.0f)));
+  EXPECT_FALSE(keeper.CheckShootSpeed(TVector<float>(-30.0f, 0.0f), TVector<float>(-51.0f, 6.5f)));
+  EXPECT_FALSE(keeper.CheckShootSpeed(TVector<float>(-44.0f, 0.0f), TVector<float>(-51.0f, 0.0f)));
+}
+
+TEST_F(GoalieTest, DefendedPointBehindTheGoalLineMovesOntoIt) {
+  PlaceSelf(-50.0f, 0.0f, 0.0f);
+  PlaceBall(-3.5f, 10.0f);  // (-53.5, 10)
+  wm::ball.vel_conf = 0.0f;
+  keeper.DefendMove();
+  EXPECT_FLOAT_EQ(keeper.defend_point.x, -kHl);
+  EXPECT_FLOAT_EQ(keeper.defend_point.y, 10.0f);
+  EXPECT_EQ(keeper.near_post.y, ServerParam::goal_width / 2.0f);
+}
+
+TEST_F(GoalieTest, DefenceRayBisectsTheGoalAsSeenFromTheBall) {
+  struct Case {
+    float x, y;
+  } cases[] = {{-30.0f, 0.0f}, {-40.0f, 15.0f}, {-45.0f, -20.0f}, {-10.0f, 30.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    PlaceSelf(-51.0f, 0.0f, 0.0f);
+    PlaceBall(c.x + 51.0f, c.y);
+    wm::ball.vel_conf = 0.0f;
+    keeper.DefendMove();
+    Agent::mediator.ResetBuffer();
+    const TVector<float> d(c.x, c.y);
+    const float to_plus = std::fabs(NormalizeAngle((wm::PitchInfo.ourgoal_bottom - d).Angle() - keeper.defence_ray.Dir()));
+    const float to_minus = std::fabs(NormalizeAngle((wm::PitchInfo.ourgoal_top - d).Angle() - keeper.defence_ray.Dir()));
+    EXPECT_NEAR(to_plus, to_minus, 0.05f);
+    EXPECT_LT(to_plus, 90.0f);  // towards the goal
+  }
+}
+
+TEST_F(GoalieTest, PassCoverStaysWithinTheGoalWidthAndNearPost) {
+  // Balls wide and deep: the run target never lies farther from the axis than
+  // (goal_width + ball_speed_max) / 2.
+  const float limit = (ServerParam::goal_width + ServerParam::ball_speed_max) / 2.0f;
+  for (float y : {-30.0f, -18.0f, 18.0f, 30.0f}) {
+    for (float x : {-50.0f, -45.0f, -38.0f}) {
+      SCOPED_TRACE(x * 100 + y);
+      PlaceSelf(-51.5f, 0.0f, 90.0f);
+      PlaceBall(x + 51.5f, y);
+      wm::ball.vel_conf = 0.0f;
+      keeper.DefendMove();
+      Agent::mediator.ResetBuffer();
+      EXPECT_LE(std::fabs(keeper.defend_infos[0].cover.y), limit + 1e-4f);
+      // The cover never lies behind the goal line.
+      EXPECT_GE(keeper.defend_infos[0].cover.x, -kHl - 1e-4f);
+    }
+  }
+}
+
+TEST_F(GoalieTest, NarrowAngleNearPostCoverForAQuickShotIsAtThePost) {
+  // The ball wide and close: its shot at the near post arrives in under 4 cycles; the
+  // near-post cover is the post itself, not a point behind the goal line.
+  PlaceSelf(-51.0f, 6.0f, 90.0f);
+  PlaceBall(1.0f, 9.0f);  // (-50, 15)
+  wm::ball.vel_conf = 0.0f;
+  keeper.defend_point = TVector<float>(-50.0f, 15.0f);
+  keeper.near_post = wm::PitchInfo.ourgoal_bottom;
+  ASSERT_TRUE(keeper.BallInNarrowAngle());
+  keeper.defend_infos[0] = DefendInfo();
+  keeper.defend_infos[0].point = keeper.defend_point;
+  keeper.defend_count = 1;
+  keeper.defence_ray.SetValues(keeper.defend_point, -135.0f);
+  keeper.DefendPass();
+  EXPECT_NEAR(keeper.defend_infos[0].cover.x, keeper.near_post.x, 1e-4f);
+  EXPECT_NEAR(keeper.defend_infos[0].cover.y, keeper.near_post.y, 1e-4f);
+}
+
+TEST_F(GoalieTest, CoveredShotAndNoTimeToSpareOnlyTurns) {
+  // The keeper on the bisector close to the line covers both posts; with no tolerance
+  // left the pass cover proposes nothing and the keeper only turns (kind 23).
+  PlaceSelf(-51.0f, 0.0f, 0.0f);
+  PlaceBall(21.0f, 0.0f);  // (-30, 0), at rest, not free
+  wm::situation.BallFree = false;
+  wm::situation.FutureController = 5;  // a teammate's: the keeper stays off the attacker
+  wm::ball.vel_conf = 0.0f;
+  keeper.DefendMove();
+  ASSERT_TRUE(keeper.DefendShootOK());
+  EXPECT_LE(keeper.defend_infos[0].tolerance, 0.0f);
+  const PrioredCommand best = Best();
+  EXPECT_EQ(best.action_type, Action_other);
+  EXPECT_EQ(best.type, CMD_turn);
+}
+
+TEST_F(GoalieTest, TheirSetPlayPositionsOrWalksToTheGuardPoint) {
+  PlaceSelf(-50.0f, 0.0f, 0.0f);
+  PlaceBall(10.0f, 12.0f);  // (-40, 12)
+  wm::ball.vel_conf = 0.0f;
+  keeper.kicked_out = true;
+  EXPECT_EQ(keeper.GoalieDefense(), 1);
+  EXPECT_FALSE(keeper.kicked_out);
+  EXPECT_EQ(keeper.defend_point, TVector<float>(-40.0f, 12.0f));
+  Agent::mediator.ResetBuffer();
+  PlaceBall(60.0f, 0.0f);  // far up the pitch: the walk
+  keeper.GoalieDefense();
+  const PrioredCommand best = Best();
+  EXPECT_EQ(best.action_type, Action_positioning_defense);
+}
+
+// ---------------------------------------------------------------------------------------
+// Agent wiring and the closed loop
+// ---------------------------------------------------------------------------------------
+
+TEST_F(GoalieTest, AgentRunsTheKeeperInPlayOn) {
+  PlaceSelf(-48.0f, 2.0f, 0.0f);
+  PlaceBall(1.0f, 0.0f);
+  wm::ball.kickable = false;
+  UdpSink sink;
+  Agent::behave();
+  EXPECT_TRUE(AnyStartsWith(sink.TakeAll(), "(catch"));
+}
+
+class GoalieClosedLoop : public GoalieTest {
+ protected:
+  void SetUp() override {
+    GoalieTest::SetUp();
+    ClientParam::goalie = true;
+    // The server's catch length (safecatch_width keeps its start-up value).
+    saved_catch_length = ServerParam::catch_area_l;
+    ServerParam::catch_area_l = 1.2f;
+  }
+  // A fresh server with the keeper alone, in play on.
+  void NewModel() {
+    delete model;
+    servermodel::Config config;
+    config.noise = false;
+    config.kick_off_steps = 0;
+    model = new servermodel::Model(config);
+    me = model->add_player("Alpha", true);
+    model->set_play_mode({servermodel::Mode::PlayOn, 0});
+  }
+  void TearDown() override {
+    delete model;
+    ClientParam::goalie = false;
+    ServerParam::catch_area_l = saved_catch_length;
+    GoalieTest::TearDown();
+  }
+  // The world as a perfect model would give it.
+  void Sense() {
+    const servermodel::Player& p = model->player(me);
+    MySelf& s = wm::Self;
+    s.pos = TVector<float>(static_cast<float>(p.pos.x), static_cast<float>(p.pos.y));
+    s.vel = TVector<float>(static_cast<float>(p.vel.x), static_cast<float>(p.vel.y));
+    s.speed = s.vel.mod();
+    s.vel_dir = s.vel.Angle();
+    s.bodyfacing = NormalizeAngle(static_cast<float>(p.body_deg()));
+    s.neckangle = static_cast<float>(p.neck_deg());
+    s.stamina = static_cast<float>(p.stamina);
+    s.effort = static_cast<float>(p.effort);
+    SetCycle(model->time() + 1000);
+    const servermodel::Ball& b = model->ball();
+    const TVector<float> bp(static_cast<float>(b.pos.x), static_cast<float>(b.pos.y));
+    const TVector<float> bv(static_cast<float>(b.vel.x), static_cast<float>(b.vel.y));
+    PlaceBall(bp.x - s.pos.x, bp.y - s.pos.y, bv.x, bv.y);
+    wm::situation.BallFree = true;
+  }
+  void Act(UdpSink& sink) {
+    for (const std::string& d : sink.TakeAll()) model->receive(me, d.substr(0, d.size() - 1));
+    model->step();
+  }
+  servermodel::Model* model = nullptr;
+  int me = -1;
+  float saved_catch_length = 2.0f;
+};
+
+TEST_F(GoalieClosedLoop, ShotAtTheGoalIsCoveredAndCaught) {
+  struct Case {
+    float kx, ky, body;  // the keeper
+    float bx, by;        // the shot's start
+    float aim_y;         // where it would cross the goal line
+    float speed;
+  } cases[] = {
+      {-51.0f, 0.0f, 0.0f, -30.0f, 8.0f, 2.0f, 2.2f},
+      {-50.0f, -2.0f, 90.0f, -36.0f, -10.0f, -3.0f, 1.8f},
+      {-48.0f, 0.0f, 0.0f, -25.0f, 0.0f, 5.0f, 2.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.by);
+    NewModel();
+    model->place_player(me, {c.kx, c.ky}, c.body);
+    const TVector<float> from(c.bx, c.by);
+    const TVector<float> v = (TVector<float>(-kHl, c.aim_y) - from).Normalize() * c.speed;
+    model->place_ball({c.bx, c.by}, {v.x, v.y});
+    keeper = Goalie();
+    Skill::action.last_catch_cycle = -100;
+    UdpSink sink;
+    bool caught = false;
+    for (int k = 0; k < 40 && !caught; ++k) {
+      Sense();
+      Agent::mediator.ResetBuffer();
+      keeper.Smartgoalie();
+      Agent::mediator.mediation();
+      Act(sink);
+      caught = model->play_mode().mode != servermodel::Mode::PlayOn;
+    }
+    EXPECT_TRUE(caught);
+    EXPECT_EQ(model->player(me).catch_count, 1);
+    EXPECT_EQ(model->score_l() + model->score_r(), 0);
+  }
+}
+
+}  // namespace
