@@ -16,13 +16,15 @@ int Agent::MyNumber = 0;
 bool Agent::InitedOpp = false;
 
 // The decision singletons, in their order of construction. The components of later
-// stages (ball handling, positioning, set plays, scripts, break-through
+// stages (ball handling, scripts, break-through
 // dribble, line memory) join them here as they are built.
 Behaviors Agent::motion;
+Goalie Agent::goalie;
+Positioning Agent::positioning;
 Mediator Agent::mediator;
 Stamincontrol Agent::scontrol;
 SetPlays Agent::setplay;
-Goalie Agent::goalie;
+Scenario Agent::scenarior;
 
 bool Agent::Initialize() {
   InitedOpp = false;
@@ -32,16 +34,18 @@ bool Agent::Initialize() {
   // The ball-control network of the interception table; a missing file is skipped in
   // silence (the table then counts every contest as even).
   Skill::interception.ctrl_net.RestoreNet(ClientParam::CB_weightfile);
-  // Not built yet, in their places: the other four networks of the defensive
-  // assignment (mark_weight_file, block_weight_file,
-  // df_formation_priority_file, df_press_priority_file; a missing file is skipped in
-  // silence).
+  // The four networks of the defensive assignment; a missing file is skipped in
+  // silence and leaves its network empty (its tasks then score 0).
+  DF_positioning::marknet.RestoreNet(ClientParam::Mark_priority_weightfile);
+  DF_positioning::blocknet.RestoreNet(ClientParam::Block_priority_weightfile);
+  DF_positioning::formationnet.RestoreNet(ClientParam::DF_formation_priority_file);
+  DF_positioning::pressnet.RestoreNet(ClientParam::DF_press_priority_file);
   // The four kick-planner tables (kick_oa_weightfile_a to _d).
   Skill::kick.Planner(0).Initvpos(ClientParam::KickOA_weightfile_A);
   Skill::kick.Planner(1).Initvpos(ClientParam::KickOA_weightfile_B);
   Skill::kick.Planner(2).Initvpos(ClientParam::KickOA_weightfile_C);
   Skill::kick.Planner(3).Initvpos(ClientParam::KickOA_weightfile_D);
-  // Not built yet, in its place: the standing schemes (InitializeScheme).
+  InitializeScheme();
   // Last: the tactics. A missing tactic file is reported and the match is played without.
   return wm::tacticmanager.Init();
 }
@@ -73,20 +77,42 @@ int Agent::behave() {
     wm::tacticmanager.Run();
     switch (state) {
       case GS_Before_Kick_Off: setplay.going(); break;
-      // Not built yet, in their places: play on (own role 1-11, not held by its own
-      // tackle) the break-through dribble, else ball handling, else interception, else
-      // positioning; their set play the goalie-kick killer, else defensive positioning;
-      // our set play the own set-play script; the penalty shoot-out the penalty taker.
+      case GS_Play_On:
+        // Own role 1-11, not held by its own tackle. Not built yet, in their places
+        // before the interception: the break-through dribble, then ball handling.
+        if (wm::Self.role >= 1 && wm::Self.role <= 11 && !wm::Self.tackling_now &&
+            !Skill::interception.SmartInterception())
+          positioning.Position();
+        break;
+      case GS_Their_Set_Play:
+        // Not built yet, in its place before the defence: the goalie-kick killer.
+        positioning.Defense();
+        break;
+      // Not built yet, in their places: our set play the own set-play script; the
+      // penalty shoot-out the penalty taker.
       default: break;
     }
   }
 
   // The end of every cycle not skipped: the look decision (not built yet), the
-  // arbitration that sends the body command and the neck turn, the say decision (the
-  // team's message and the attention) and the defensive-line memory (not built yet).
+  // arbitration that sends the body command and the neck turn, the team's message and
+  // the attention, and the defensive-line memory.
   mediator.mediation();
   Perceptron::auditorysystem.CommunicationV8();
+  scenarior.Update();
   return 1;
+}
+
+void Agent::InitializeScheme() {
+  // Not built yet, in their places first: the control schemes of ball handling and of
+  // the simulated ball handling. Then the position schemes, in this order.
+  positioning.Action.AddScheme(PS_Flank_Assist::Generate());
+  positioning.Action.AddScheme(PS_Forward_List::Generate());
+  positioning.Action.AddScheme(PS_Flank_Shrink::Generate());
+  positioning.Action.AddScheme(PS_AllBackfielder_Defence::Generate());
+  positioning.Action.AddScheme(PS_Forwarder_Followed::Generate());
+  positioning.Action.AddScheme(SF_SetPlay_Assist::Generate());
+  // Not built yet, in their places last: the pass pre-evaluators of ball handling.
 }
 
 void Agent::TimeShift() {

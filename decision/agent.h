@@ -4,6 +4,8 @@
 #define DECISION_AGENT_H
 
 #include "decision/goalie.h"
+#include "decision/positioning.h"
+#include "decision/scenario.h"
 #include "decision/setplay.h"
 #include "skills/mediator.h"
 #include "skills/motion.h"
@@ -17,13 +19,17 @@ class Agent {
   static bool InitedOpp;  // the opponents' team name has been printed
 
   static Behaviors motion;        // motion primitives
+  static Positioning positioning; // positioning, defensive assignment, position schemes
   static Mediator mediator;       // the per-cycle arbiter of proposals
   static Stamincontrol scontrol;  // stamina control of positioning runs
   static SetPlays setplay;        // set plays by play mode
   static Goalie goalie;           // the goalkeeper's decisions
+  static Scenario scenarior;      // memory of the own offside line
 
   // Start-up of the decision side, after the init reply and the parameter messages.
   static bool Initialize();
+  // Installs the standing schemes; called by Initialize.
+  static void InitializeScheme();
   // The decision of one cycle (control thread, after the world update). Returns 0 when
   // the cycle is skipped, else 1.
   static int behave();

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "perception/perceptron.h"
 #include "runtime/clientparam.h"
@@ -20,6 +21,15 @@
 namespace {
 
 using testsupport::UdpSink;
+
+// The body and neck commands among the datagrams sent: the team's message and the
+// attention that close every cycle are left out.
+std::vector<std::string> BodyAndNeck(const std::vector<std::string>& sent) {
+  std::vector<std::string> out;
+  for (const std::string& d : sent)
+    if (d.rfind("(say", 0) != 0 && d.rfind("(attentionto", 0) != 0) out.push_back(d);
+  return out;
+}
 
 class AgentTest : public ::testing::Test {
  protected:
@@ -108,8 +118,7 @@ TEST_F(AgentTest, KickOffPlacementMovesOnTheNinthCycleThenEveryEighth) {
   // Standing on the spot, no body command is sent any more (the team's say messages go on).
   wm::Self.pos = spot;
   for (int k = 0; k < 10; ++k) Agent::behave();
-  for (const std::string& d : sink.TakeAll())
-    EXPECT_TRUE(d.rfind("(say ", 0) == 0 || d.rfind("(attentionto ", 0) == 0) << d;
+  EXPECT_TRUE(BodyAndNeck(sink.TakeAll()).empty());
 }
 
 TEST_F(AgentTest, EveryCycleEndsInTheArbitration) {
@@ -126,7 +135,9 @@ TEST_F(AgentTest, EveryCycleEndsInTheArbitration) {
     c.dash(30);
     Agent::mediator.enroll(c, Action_other, 1.0f);
     Agent::mediator.mediation();
-    EXPECT_EQ(sink.Take(), std::string("(dash 30.00)", 13)) << mode;
+    const std::vector<std::string> sent = BodyAndNeck(sink.TakeAll());
+    ASSERT_EQ(sent.size(), 1u) << mode;
+    EXPECT_EQ(sent[0], std::string("(dash 30.00)", 13)) << mode;
   }
 }
 

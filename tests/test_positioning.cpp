@@ -1,0 +1,294 @@
+// Positioning and defence: the own offside line memory, the path point of a block, the
+// assignment's pool and search (against brute force), the stage timer of the position
+// schemes, and a few fixed scenes of the positioning run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "decision/agent.h"
+#include "decision/df_positioning.h"
+#include "decision/positioning.h"
+#include "decision/ps_scheme_lib.h"
+#include "decision/scenario.h"
+#include "runtime/serverparam.h"
+#include "support/self_state.h"
+#include "worldmodel/worldmodel.h"
+
+namespace {
+
+void Place(Player& p, float x, float y) {
+  p.pos = TVector<float>(x, y);
+  p.conf = 1.0f;
+  p.known = true;
+}
+
+class WorldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::ResetSelf();
+    wm::PitchInfo.Initialize(false);
+    wm::situation = Situation();
+    Agent::MyNumber = 2;
+    wm::Self.unum = 2;
+    for (Player& p : wm::MyTeam) p.known = false, p.conf = 0.0f;
+    for (Player& p : wm::TheirTeam) p.known = false, p.conf = 0.0f;
+    wm::FieldInfo.our_goalie = 1;
+    wm::situation.CurrentTime = 100;
+  }
+};
+
+// ---- the own offside line ----------------------------------------------------------------
+
+TEST_F(WorldTest, OffsideLineByGameStateRearmostPlayerAndBall) {
+  struct Case {
+    float rear_x;  // the rearmost own field player (none when 99)
+    float ball_x;
+    GameState state;
+    float line;
+  } cases[] = {
+      {-20, -30, GS_Play_On, -30}, {-20, -30, GS_Our_Set_Play, -20}, {10, 5, GS_Play_On, 0},
+      {10, -5, GS_Play_On, -5},    {10, -5, GS_Our_Set_Play, 0},      {99, 20, GS_Play_On, 0},
+  };
+  int t = 200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rear_x + c.ball_x);
+    for (Player& p : wm::MyTeam) p.known = false;
+    Place(wm::MyTeam[0], -50, 0);  // the goalkeeper does not pull the line back
+    if (c.rear_x != 99) Place(wm::MyTeam[4], c.rear_x, 3);
+    Place(wm::MyTeam[6], 15, 3);
+    wm::ball.pos = TVector<float>(c.ball_x, 0);
+    wm::situation.BallFree = false;
+    wm::situation.gamestate = c.state;
+    wm::situation.CurrentTime = ++t;
+    Scenario line;
+    EXPECT_FLOAT_EQ(line.getMyOffsideLine(), c.line);
+    // Worked out once a cycle: a changed scene in the same cycle gives the first result.
+    wm::ball.pos.x = -45;
+    EXPECT_FLOAT_EQ(line.getMyOffsideLine(), c.line);
+  }
+}
+
+TEST_F(WorldTest, OffsideLineFollowsAFreeBallToItsNextControlPoint) {
+  Place(wm::MyTeam[4], -10, 0);
+  wm::ball.pos = TVector<float>(-5, 0);
+  wm::ball.conf = 1.0f;
+  wm::ball.known = true;
+  wm::situation.BallFree = true;
+  wm::situation.NextControlPoint = TVector<float>(-25, 4);
+  wm::situation.gamestate = GS_Play_On;
+  Scenario line;
+  EXPECT_FLOAT_EQ(line.getMyOffsideLine(), -25.0f);
+  wm::situation.CurrentTime = -7;  // negative cycles keep a valid cell
+  EXPECT_FLOAT_EQ(line.getMyOffsideLine(), -25.0f);
+}
+
+// ---- the path point of a block ------------------------------------------------------------
+
+TEST(SubPoint, RootsOfTheMeetingDistance) {
+  const TVector<float> J(0, 0), T(-20, 0);
+  TVector<float> point;
+  // Equal speeds: the linear case; he meets him where both have run the same distance.
+  ASSERT_TRUE(DF_Arrangement::getsubpoint(T, J, TVector<float>(-10, 5), 1.0f, 0.0f, point));
+  EXPECT_NEAR(point.x, -6.25f, 1e-3);
+  EXPECT_NEAR(point.y, 0.0f, 1e-4);
+  // Equal speeds from straight beside the start: never in time.
+  EXPECT_FALSE(DF_Arrangement::getsubpoint(T, J, TVector<float>(0, 10), 1.0f, 0.0f, point));
+  EXPECT_NEAR(point.x, -10.0f, 1e-4);
+  // The defender on the path ahead of him, twice as fast: he meets him on the way.
+  ASSERT_TRUE(DF_Arrangement::getsubpoint(T, J, TVector<float>(-12, 0), 2.0f, 1.0f, point));
+  EXPECT_LT(point.x, 0.0f);
+  EXPECT_GT(point.x, -12.0f);
+  EXPECT_NEAR(point.y, 0.0f, 1e-4);
+  // Too slow and behind him: no point, the midpoint of the path.
+  EXPECT_FALSE(DF_Arrangement::getsubpoint(T, J, TVector<float>(15, 0), 0.5f, 1.0f, point));
+  EXPECT_NEAR(point.x, -10.0f, 1e-4);
+  // A path of no length gives its start, never a division by zero.
+  DF_Arrangement::getsubpoint(J, J, TVector<float>(-1, 0), 2.0f, 1.0f, point);
+  EXPECT_TRUE(std::isfinite(point.x) && std::isfinite(point.y));
+}
+
+// ---- pool and search ----------------------------------------------------------------------
+
+class Pool : public DF_positioning {
+ public:
+  void Clear() { ResetBuffer(); }
+  void Add(int defender, int defendee, float priority, int type = DF_Mark) {
+    DF_Arrangement a;
+    a.defender = defender;
+    a.defendee = defendee;
+    a.dftype = type;
+    a.priority = priority;
+    a.valid = true;
+    AddDF_Arrangement(a);
+  }
+  const DF_Arrangement& At(int i) const { return pool[order[i]]; }
+};
+
+TEST(Assignment, PoolEntry) {
+  Pool pool;
+  pool.Clear();
+  pool.Add(2, 12, 0.2f, DF_Block);  // a block enters whatever its priority
+  pool.Add(2, 13, 0.39f);           // a mark below 0.4 does not
+  pool.Add(2, 14, 0.40f);
+  EXPECT_EQ(pool.Count(), 2);
+  for (int i = 0; i < 200; ++i) pool.Add(3, 15, 0.5f);  // a full pool refuses the rest
+  EXPECT_EQ(pool.Count(), DF_positioning::kPool);
+}
+
+TEST(Assignment, TheFirstBlockCountsTenPercentMore) {
+  Pool pool;
+  pool.Clear();
+  pool.Add(2, 12, 0.8f, DF_Block);
+  pool.Add(2, -11, 0.5f, DF_Formation);
+  ASSERT_TRUE(pool.Do_arranging());
+  EXPECT_NEAR(pool.BestSum(), 0.88f, 1e-5);
+}
+
+TEST(Assignment, TwoDefendersWantingTheSameOpponent) {
+  Pool pool;
+  pool.Clear();
+  Agent::MyNumber = 2;
+  pool.Add(2, 12, 0.9f);
+  pool.Add(3, 12, 0.8f);
+  pool.Add(3, 13, 0.6f);
+  pool.Add(2, -11, 0.5f, DF_Formation);
+  pool.Add(3, -11, 0.5f, DF_Formation);
+  ASSERT_TRUE(pool.Do_arranging());
+  EXPECT_NEAR(pool.BestSum(), 1.5f, 1e-5);  // 2 marks 12, 3 takes 13
+  EXPECT_EQ(pool.GetAssignment().defendee, 12);
+  Agent::MyNumber = 3;
+  EXPECT_EQ(pool.GetAssignment().defendee, 13);
+  Agent::MyNumber = 7;  // nobody's task: the first candidate, marked not valid
+  EXPECT_FALSE(pool.GetAssignment().valid);
+}
+
+TEST(Assignment, NoPositiveSumIsNoSolution) {
+  Pool pool;
+  pool.Clear();
+  pool.Add(2, 12, 0.0f, DF_Block);
+  EXPECT_FALSE(pool.Do_arranging());
+}
+
+// The search finds the best sum of brute force over every combination of one task per
+// defender with no opponent taken twice (ties of priorities included).
+TEST(Assignment, SearchEqualsBruteForce) {
+  std::srand(7);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    Pool pool;
+    pool.Clear();
+    const int defenders = 1 + std::rand() % 4;
+    struct Cand {
+      int d, k;
+      float p;
+    } cands[40];
+    int n = 0;
+    for (int d = 0; d < defenders; ++d) {
+      const int tasks = 1 + std::rand() % 5;
+      for (int t = 0; t < tasks && n < 40; ++t) {
+        const bool formation = std::rand() % 4 == 0;
+        const float p = 0.4f + 0.1f * (std::rand() % 6);  // ties happen
+        cands[n++] = {2 + d, formation ? -11 : 12 + std::rand() % 4, p};
+        pool.Add(2 + d, cands[n - 1].k, p, formation ? DF_Formation : DF_Mark);
+      }
+    }
+    // Brute force.
+    float best = 0.0f;
+    std::function<void(int, float, int, unsigned)> walk = [&](int d, float acc, int, unsigned taken) {
+      if (d == defenders) {
+        best = std::max(best, acc);
+        return;
+      }
+      for (int i = 0; i < n; ++i) {
+        if (cands[i].d != 2 + d) continue;
+        const unsigned bit = cands[i].k > 0 ? 1u << (cands[i].k - 12) : 0u;
+        if (bit & taken) continue;
+        walk(d + 1, acc + cands[i].p, 0, taken | bit);
+      }
+    };
+    walk(0, 0.0f, 0, 0u);
+    const bool found = pool.Do_arranging();
+    EXPECT_EQ(found, best > 0.0f);
+    EXPECT_NEAR(pool.BestSum(), best, 1e-4);
+    // The combination holds one task per defender.
+    if (found) {
+      unsigned seen = 0;
+      for (int i = 0; i < pool.TargetSize(); ++i) seen |= 1u << pool.At(pool.Best(i)).defender;
+      EXPECT_EQ(__builtin_popcount(seen), defenders);
+    }
+  }
+}
+
+// ---- the stage timer ----------------------------------------------------------------------
+
+TEST(StageTimer, StagesAndLimits) {
+  Tactic_Struct t{};
+  t.Init(2, 2, "", 20, 7);
+  // A plan whose stage-2 flag never sets ends on the 21st call after the one starting it.
+  t.Active = true;
+  t.StageFlags[1] = true;
+  ASSERT_TRUE(t.DoTiming());
+  EXPECT_EQ(t.StageNow, 1);
+  int calls = 0;
+  while (t.DoTiming()) ++calls;
+  EXPECT_EQ(calls, 20);
+  EXPECT_EQ(t.StageNow, 0);
+  // Entering stage 2, it ends at the latest on the 8th call after entering.
+  t.Active = true;
+  t.StageFlags[1] = true;
+  ASSERT_TRUE(t.DoTiming());
+  t.StageFlags[2] = true;
+  ASSERT_TRUE(t.DoTiming());
+  EXPECT_EQ(t.StageNow, 2);
+  calls = 0;
+  while (t.DoTiming()) ++calls;
+  EXPECT_EQ(calls, 7);
+  // Success ends the plan in the same call.
+  t.Active = true;
+  t.StageFlags[1] = true;
+  ASSERT_TRUE(t.DoTiming());
+  t.Succ = true;
+  EXPECT_FALSE(t.DoTiming());
+  EXPECT_EQ(t.StageNow, 0);
+  EXPECT_FALSE(t.Succ);
+}
+
+// ---- positioning scenes -------------------------------------------------------------------
+
+TEST_F(WorldTest, FormationRunSpeedOfABack) {
+  std::strcpy(wm::MyTeam[1].rolename, "LD");
+  std::strcpy(wm::Self.rolename, "LD");
+  wm::formationset.Activity[wm::rolemap.RoleOfNumber(2)].defendness = 0.3f;
+  wm::Self.pos = TVector<float>(-20, 0);
+  DF_Arrangement task;
+  task.defender = 2;
+  task.dftype = DF_Formation;
+  task.dfpoint = TVector<float>(-30, 0);  // straight back to the own goal
+  EXPECT_NEAR(Agent::positioning.GetDefenseSpeed(task), 0.3f, 1e-5);
+  task.dfpoint = TVector<float>(-10, 0);  // straight forward
+  EXPECT_NEAR(Agent::positioning.GetDefenseSpeed(task), 0.6f, 1e-5);
+  task.dfpoint = wm::Self.pos;  // already there
+  EXPECT_NEAR(Agent::positioning.GetDefenseSpeed(task), 0.0f, 1e-5);
+}
+
+TEST_F(WorldTest, TheirKickInMovesTheTargetOntoTheCircleAroundTheBall) {
+  wm::situation.PlayMode = PM_Their_Kick_In;
+  wm::ball.pos = TVector<float>(10, 34);
+  wm::ball.conf = 1.0f;
+  PositionAction action;
+  TVector<float> target = wm::ball.pos + TVector<float>(0, -3);
+  ASSERT_TRUE(action.InvalidZoneAdjust(target));
+  EXPECT_NEAR((target - wm::ball.pos).mod(), 0.5f + ServerParam::offside_kick_margin, 1e-4);
+  EXPECT_NEAR(target.x, 10.0f, 1e-4);
+  // A mode without a rule: the target cannot be used.
+  wm::situation.PlayMode = PM_Their_Kick_Off;
+  target = wm::ball.pos + TVector<float>(0, -3);
+  if (wm::FieldInfo.IsInvalidZone(target)) {
+    EXPECT_FALSE(action.InvalidZoneAdjust(target));
+  }
+}
+
+}  // namespace
