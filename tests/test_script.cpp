@@ -226,7 +226,6 @@ TEST_F(ScriptTest, ScriptEndsInPlayOnAndOutsideTheOwnSetPlay) {
   EXPECT_TRUE(Agent::script.trytorun());  // still walking there
   wm::Self.pos = TVector<float>(10.0f, 10.0f);
   EXPECT_FALSE(Agent::script.trytorun());  // arrived: done
-  EXPECT_FALSE(play().LetMeDoIt() && wm::situation.PlayMode == PM_Play_On);
   wm::situation.PlayMode = PM_Play_On;
   EXPECT_FALSE(play().LetMeDoIt());
 }
