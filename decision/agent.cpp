@@ -17,14 +17,14 @@ int Agent::MyNumber = 0;
 bool Agent::InitedOpp = false;
 
 // The decision singletons, in their order of construction. The components of later
-// stages (ball handling, scripts, break-through dribble) join them here as they are
-// built.
+// stages (ball handling, break-through dribble) join them here as they are built.
 Behaviors Agent::motion;
+Goalie Agent::goalie;
 Positioning Agent::positioning;
 Mediator Agent::mediator;
 Stamincontrol Agent::scontrol;
+Script Agent::script;
 SetPlays Agent::setplay;
-Goalie Agent::goalie;
 Scenario Agent::scenarior;
 
 bool Agent::Initialize() {
@@ -60,49 +60,54 @@ int Agent::behave() {
   if (ClientParam::do_offclient && now < ClientParam::off_client_start_cycle - 200) return 0;
   if (now == 3) InitOpp();
 
-  // Not built yet, in its place: a running own set-play script, which makes this
-  // cycle's proposals and skips the branch below.
-  const GameState state = wm::situation.JudgeGameState();
-  if (wm::Self.is_goalie) {
-    switch (state) {
-      case GS_Before_Kick_Off: setplay.going(); break;
-      case GS_Play_On: goalie.Smartgoalie(); break;
-      case GS_Their_Set_Play: goalie.GoalieDefense(); break;
-      // Not built yet, in their places: our set play the goalkeeper's restart, the
-      // penalty shoot-out its penalty.
-      default: break;
-    }
-  } else {
-    // Field players publish their current tactic action before anything decides; the
-    // goalkeeper plays without tactics.
-    wm::tacticmanager.Run();
-    switch (state) {
-      case GS_Before_Kick_Off: setplay.going(); break;
-      case GS_Play_On:
-        // Own role 1-11, not held by its own tackle. Not built yet, in their places
-        // before the interception: the break-through dribble, then ball handling.
-        if (wm::Self.role >= 1 && wm::Self.role <= 11 && !wm::Self.tackling_now &&
-            !Skill::interception.SmartInterception())
-          positioning.Position();
-        break;
-      case GS_Their_Set_Play:
-        // Not built yet, in its place before the defence: the goalie-kick killer.
-        positioning.Defense();
-        break;
-      // Not built yet, in their places: our set play the own set-play script; the
-      // penalty shoot-out the penalty taker.
-      default: break;
-    }
-  }
+  // A running own set-play script makes this cycle's proposals by itself.
+  if (!script.trytorun()) Decide();
 
-  // The end of every cycle not skipped: the look decision, the arbitration that sends
-  // the body command and the neck turn, the team's message and the attention, and the
-  // defensive-line memory.
+  // The end of every cycle not skipped: the look decision, the
+  // arbitration that sends the body command and the neck turn, the team's message and
+  // the attention, and the defensive-line memory.
   Perceptron::visualsystem.DoVisualDecision();
   mediator.mediation();
   Perceptron::auditorysystem.CommunicationV8();
   scenarior.Update();
   return 1;
+}
+
+void Agent::Decide() {
+  const GameState state = wm::situation.JudgeGameState();
+  if (wm::Self.is_goalie) {
+    switch (state) {
+      case GS_Before_Kick_Off: setplay.kickoff.going(); break;
+      case GS_Play_On: goalie.Smartgoalie(); break;
+      case GS_Their_Set_Play: goalie.GoalieDefense(); break;
+      case GS_Our_Set_Play: setplay.goalie.going(); break;
+      case GS_Penalty: setplay.penalty.GoaliePenalty(); break;
+      default: break;
+    }
+    return;
+  }
+  // Field players publish their current tactic action before anything decides; the
+  // goalkeeper plays without tactics.
+  wm::tacticmanager.Run();
+  switch (state) {
+    case GS_Before_Kick_Off: setplay.kickoff.going(); break;
+    case GS_Play_On:
+      // Own role 1-11, not held by its own tackle. Not built yet, in their places
+      // before the interception: the break-through dribble, then ball handling.
+      if (wm::Self.role >= 1 && wm::Self.role <= 11 && !wm::Self.tackling_now &&
+          !Skill::interception.SmartInterception())
+        positioning.Position();
+      break;
+    case GS_Their_Set_Play:
+      if (!setplay.newsetplay.SmartKillGoalieKick()) positioning.Defense();
+      break;
+    case GS_Our_Set_Play:
+      // The script runs from the next cycle on.
+      script.enroll(ST_MySetPlay);
+      break;
+    case GS_Penalty: setplay.penalty.UsualPenalty(); break;
+    default: break;
+  }
 }
 
 void Agent::InitializeScheme() {

@@ -4,6 +4,7 @@
 #define DECISION_AGENT_H
 
 #include "decision/goalie.h"
+#include "decision/Script.h"
 #include "decision/positioning.h"
 #include "decision/scenario.h"
 #include "decision/setplay.h"
@@ -22,6 +23,7 @@ class Agent {
   static Positioning positioning; // positioning, defensive assignment, position schemes
   static Mediator mediator;       // the per-cycle arbiter of proposals
   static Stamincontrol scontrol;  // stamina control of positioning runs
+  static Script script;           // the own scripted set plays
   static SetPlays setplay;        // set plays by play mode
   static Goalie goalie;           // the goalkeeper's decisions
   static Scenario scenarior;      // memory of the own offside line
@@ -30,6 +32,8 @@ class Agent {
   static bool Initialize();
   // Installs the standing schemes; called by Initialize.
   static void InitializeScheme();
+  // The branch of one cycle by goalkeeper or field player and by game state.
+  static void Decide();
   // The decision of one cycle (control thread, after the world update). Returns 0 when
   // the cycle is skipped, else 1.
   static int behave();

@@ -105,7 +105,7 @@ TEST_F(AgentTest, KickOffPlacementMovesOnTheNinthCycleThenEveryEighth) {
   wm::situation.PlayMode = PM_Before_Kick_Off;
   wm::SetCurrentCycle(0);
   wm::Self.pos = TVector<float>(-50, 30);  // far from any kick-off spot
-  Agent::setplay.move_count = 0;
+  Agent::setplay.kickoff.move_count = 0;
   std::string moves;
   for (int k = 1; k <= 20; ++k) {
     Agent::behave();
@@ -113,7 +113,7 @@ TEST_F(AgentTest, KickOffPlacementMovesOnTheNinthCycleThenEveryEighth) {
       if (d.rfind("(move", 0) == 0) moves += std::to_string(k) + " ";
   }
   EXPECT_EQ(moves, "9 17 ");
-  const TVector<float> spot = Agent::setplay.PositionOf(7);
+  const TVector<float> spot = Agent::setplay.kickoff.PositionOf(7);
   EXPECT_LT(spot.x, 0.0f);
   // Standing on the spot, no move is sent any more (the team's say messages go on, and
   // the look decision may turn body and neck to look around).

@@ -83,7 +83,7 @@ void Situation::OnChangeMode(TeamPlayMode mode) {
       break;
     case PM_My_Goalie_Catch_Ball:
       GoalieKickMode = true;
-      // The goalie set play's move counter restarts here (set plays).
+      Agent::setplay.goalie.move_count = ServerParam::goalie_max_moves;
       if (PrevPlayMode != PM_Play_On) PlayMode = PrevPlayMode;
       break;
     case PM_Their_Goalie_Catch_Ball:
@@ -93,10 +93,37 @@ void Situation::OnChangeMode(TeamPlayMode mode) {
       setplayphase = SPP_PlayOn;
       GoalieKickMode = false;
       break;
+    case PM_Play_On:
+      Agent::setplay.goalie.move_count = -1;
+      break;
+    case PM_My_Penalty_Setup: {
+      Penalty& penalty = Agent::setplay.penalty;
+      penalty.shooter = penalty.shooter % 11 + 1;
+      TakePenaltySide();
+      if (penalty.count == 0 && penalty.side == MySide) penalty.reverse();
+      break;
+    }
+    case PM_Their_Penalty_Setup: {
+      Penalty& penalty = Agent::setplay.penalty;
+      TakePenaltySide();
+      if (penalty.count == 0 && penalty.side == TheirSide) penalty.reverse();
+      break;
+    }
+    case PM_My_Penalty_Miss: case PM_Their_Penalty_Miss: case PM_My_Penalty_Score:
+    case PM_Their_Penalty_Score:
+      Agent::setplay.penalty.reverse();
+      ++Agent::setplay.penalty.count;
+      break;
     default:
-      // play_on and the penalty modes act on the set plays' counters (set plays).
       break;
   }
+}
+
+void Situation::TakePenaltySide() {
+  // The referee's word on which goal the shoot-out uses; until one is heard the
+  // penalty keeps its start-up side.
+  const char heard = Perceptron::sensory.PenaltySideLetter;
+  if (heard != 0) Agent::setplay.penalty.side = heard;
 }
 
 void Situation::UpdateScore(char side) {

@@ -102,6 +102,8 @@ class Situation : public FieldStateTrack {
   void UpdateMode();
   void SetPlayMode(TeamPlayMode mode);
   void OnChangeMode(TeamPlayMode mode);
+  // The penalty side letter the referee announced, into the penalty set play.
+  void TakePenaltySide();
   void UpdateScore(char side);
   void SetKickOffMode(KickOff_Mode mode) { KickOffMode = mode; }
   GameState JudgeGameState();

@@ -1,0 +1,360 @@
+// Set plays by play mode: the restart-point variants, the goalkeeper's moves and kick
+// after its catch, the pressure on their goal kick, the penalty shoot-out and the
+// mode changes that feed them; the goalkeeper's free kick and the kick-off on the
+// server model.
+#include "decision/setplay.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "decision/Script.h"
+#include "perception/perceptron.h"
+#include "runtime/clientparam.h"
+#include "runtime/serverparam.h"
+#include "servermodel/model.h"
+#include "setplay_fixture.h"
+#include "support/udp_sink.h"
+
+namespace {
+
+using testsupport::PlaceBall;
+using testsupport::UdpSink;
+
+std::vector<std::string> Moves(const std::vector<std::string>& sent) {
+  std::vector<std::string> out;
+  for (const std::string& d : sent)
+    if (d.rfind("(move", 0) == 0) out.push_back(d.substr(0, d.size() - 1));
+  return out;
+}
+
+using SetPlayTest = SetPlayScene;
+
+TEST_F(SetPlayTest, RestartPointVariantChangesEveryHundredCycles) {
+  struct Case {
+    int start, variant;
+    float left_move_x;
+  } cases[] = {{0, 0, -38.5f}, {100, 1, -44.5f}, {250, 2, -40.5f}, {300, 0, -38.5f}, {1450, 2, -40.5f}, {-1, 0, -38.5f}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(SetplaySolutions::Variant(c.start), c.variant) << c.start;
+    wm::situation.ModeChangeTime = c.start;
+    SetplaySolutions s;
+    s.setpoints();
+    EXPECT_FLOAT_EQ(s.leftmove.x, c.left_move_x);
+    EXPECT_FLOAT_EQ(s.leftmove.y, -18.5f);
+    EXPECT_FLOAT_EQ(s.rightmove.y, 18.5f);
+    EXPECT_FLOAT_EQ(s.leftreceive.y, -25.0f);
+    EXPECT_FLOAT_EQ(s.rightposition.y, 17.0f);
+  }
+}
+
+// With two moves allowed: nothing before elapsed 25, the first move at 25, the second
+// at 50, the kick at 51; with an odd thousand the last move and the kick go left.
+TEST_F(SetPlayTest, GoalkeeperMovesTwiceThenKicksToTheReceivePointOfThatSide) {
+  for (int start : {1200, 2100}) {
+    SCOPED_TRACE(start);
+    const bool odd = start / 1000 == 1;
+    Be(1);
+    wm::Self.is_goalie = true;
+    wm::situation.GoalieKickMode = true;
+    GoalieSetPlay& keeper = Agent::setplay.goalie;
+    keeper.move_count = 2;
+    PlaceSelf(-48.0f, 5.0f, 0.0f);
+    PlaceBall(0.5f, 0.0f);
+    UdpSink sink;
+    std::vector<std::string> moves;
+    for (int elapsed : {24, 25, 49, 50}) {
+      Mode(PM_My_Goalie_Catch_Ball, start, start + elapsed);
+      keeper.going();
+      const std::vector<std::string> m = Moves(sink.TakeAll());
+      moves.push_back(m.empty() ? "-" : m[0]);
+      PlaceBall(0.5f, 0.0f);  // the ball stays in hand
+    }
+    const std::string first = odd ? "(move -38.50 18.50)" : "(move -38.50 -18.50)";
+    const std::string second = odd ? "(move -38.50 -18.50)" : "(move -38.50 18.50)";
+    EXPECT_EQ(moves, (std::vector<std::string>{"-", first, "-", second}));
+    EXPECT_EQ(keeper.move_count, 0);
+    // The world model stands where the move put the keeper and the ball.
+    EXPECT_FLOAT_EQ(wm::Self.pos.y, odd ? -18.5f : 18.5f);
+    Agent::mediator.ResetBuffer();
+    keeper.going();  // elapsed 50: not yet
+    EXPECT_EQ(Agent::mediator.CommandCount(), 0);
+    Mode(PM_My_Goalie_Catch_Ball, start, start + 51);
+    keeper.going();
+    EXPECT_EQ(Best().type, CMD_kick);
+    EXPECT_EQ(keeper.move_count, -1);
+    Agent::mediator.ResetBuffer();
+  }
+}
+
+TEST_F(SetPlayTest, GoalkeeperWithoutTheRestartDefendsAndOneWithoutTheBallWalksToIt) {
+  Be(1);
+  wm::Self.is_goalie = true;
+  Mode(PM_My_Free_Kick, 100, 110);
+  PlaceSelf(-45.0f, 0.0f, 0.0f);
+  PlaceBall(20.0f, 5.0f);
+  wm::situation.GoalieKickMode = false;
+  Agent::setplay.goalie.going();
+  EXPECT_EQ(wm::situation.setplayphase, SPP_GoalieNoRestart);
+  wm::situation.GoalieKickMode = true;
+  Agent::mediator.ResetBuffer();
+  Agent::setplay.goalie.going();
+  EXPECT_EQ(wm::situation.setplayphase, SPP_Prepare);
+  EXPECT_NE(Best().type, CMD_none);
+  // An invalid ball: nothing at all.
+  wm::ball.conf = 0.1f;
+  wm::situation.setplayphase = SPP_Begin;
+  Agent::mediator.ResetBuffer();
+  Agent::setplay.goalie.going();
+  EXPECT_EQ(Agent::mediator.CommandCount(), 0);
+  EXPECT_EQ(wm::situation.setplayphase, SPP_Begin);
+}
+
+class KillGoalieKickTest : public SetPlayTest {
+ protected:
+  void SetUp() override {
+    SetPlayTest::SetUp();
+    ClientParam::AG_IKnowTheirGoalieKick = true;
+    ClientParam::KillTheirGoalieKick = true;
+    Mode(PM_Their_Goal_Kick, 100, 110);
+    PlaceSelf(20.0f, 0.0f, 0.0f);
+    wm::ball.pos = TVector<float>(47.0f, 9.0f);
+    wm::ball.conf = 1.0f;
+  }
+  void TearDown() override {
+    ClientParam::AG_RecommendedPoint.clear();
+    ClientParam::AG_IKnowTheirGoalieKick = false;
+    ClientParam::KillTheirGoalieKick = false;
+    SetPlayTest::TearDown();
+  }
+  static void Points(std::initializer_list<TVector<float>> points) {
+    ClientParam::AG_RecommendedPoint.clear();
+    for (const TVector<float>& p : points) {
+      ClientParam::RecommendedPoint r;
+      r.pos = p;
+      ClientParam::AG_RecommendedPoint.push_back(r);
+    }
+  }
+};
+
+TEST_F(KillGoalieKickTest, PointsBetweenTheCentreAndTheSideBandsGiveNobodyAPart) {
+  Points({TVector<float>(30, 2.5f), TVector<float>(30, -3.4f), TVector<float>(50, 0)});
+  for (int role = 2; role <= 11; ++role) {
+    Be(role);
+    EXPECT_FALSE(Agent::setplay.newsetplay.SmartKillGoalieKick()) << role;
+  }
+  EXPECT_EQ(Agent::mediator.CommandCount(), 0);
+}
+
+TEST_F(KillGoalieKickTest, ForwardsRunToTheirPointsThenWatchTheBall) {
+  Points({TVector<float>(50, 0), TVector<float>(33, 1), TVector<float>(35, -8)});
+  Be(10);
+  EXPECT_FALSE(Agent::setplay.newsetplay.SmartKillGoalieKick());  // still running
+  EXPECT_GT(Agent::mediator.CommandCount(), 0);
+  // Arrived at (35, -8): a turn and a look toward (47, -9), and true.
+  PlaceSelf(35.0f, -8.0f, 0.0f);
+  Agent::mediator.ResetBuffer();
+  EXPECT_TRUE(Agent::setplay.newsetplay.SmartKillGoalieKick());
+  EXPECT_EQ(Agent::mediator.LookCount(), 1);
+  // Role 9 at the centre point (33, 0); a ball only 9 m away gives no part.
+  Be(9);
+  PlaceSelf(33.0f, 0.0f, 0.0f);
+  Agent::mediator.ResetBuffer();
+  EXPECT_TRUE(Agent::setplay.newsetplay.SmartKillGoalieKick());
+  wm::ball.pos = TVector<float>(40.0f, 5.0f);
+  EXPECT_FALSE(Agent::setplay.newsetplay.SmartKillGoalieKick());
+  // Without the coach's word nothing happens.
+  ClientParam::AG_IKnowTheirGoalieKick = false;
+  wm::ball.pos = TVector<float>(47.0f, 9.0f);
+  EXPECT_FALSE(Agent::setplay.newsetplay.SmartKillGoalieKick());
+}
+
+// ---------------------------------------------------------------------------------------
+// The penalty shoot-out.
+
+TEST_F(SetPlayTest, ModeChangesPickTheShooterAndMirrorThePointsWithEachPenalty) {
+  Situation& sit = wm::situation;
+  Penalty& pen = Agent::setplay.penalty;
+  sit.MySide = 'r';
+  sit.TheirSide = 'l';
+  Perceptron::sensory.PenaltySideLetter = 'r';
+  sit.SetPlayMode(PM_My_Penalty_Setup);  // first penalty, on our side: mirrored
+  EXPECT_EQ(pen.shooter, 1);
+  EXPECT_EQ(pen.side, 'r');
+  EXPECT_FLOAT_EQ(pen.p[5].x, -52.5f);
+  EXPECT_FLOAT_EQ(pen.p[5].y, 6.0f);
+  sit.SetPlayMode(PM_My_Penalty_Score);
+  EXPECT_EQ(pen.count, 1);
+  EXPECT_FLOAT_EQ(pen.p[5].x, 52.5f);
+  sit.SetPlayMode(PM_Their_Penalty_Setup);  // counted already: no mirror
+  EXPECT_FLOAT_EQ(pen.p[5].x, 52.5f);
+  sit.SetPlayMode(PM_Their_Penalty_Miss);
+  sit.SetPlayMode(PM_My_Penalty_Setup);
+  EXPECT_EQ(pen.shooter, 2);
+  EXPECT_EQ(pen.count, 2);
+  EXPECT_FLOAT_EQ(pen.p[5].x, -52.5f);
+  EXPECT_FLOAT_EQ(pen.p[4].x, 0.0f);
+  for (int k = 0; k < 10; ++k) pen.shooter = pen.shooter % 11 + 1;
+  EXPECT_EQ(pen.shooter, 1);  // the shooters go round all eleven roles
+  Perceptron::sensory.PenaltySideLetter = 0;
+}
+
+TEST_F(SetPlayTest, ShooterDribblesUntilSixteenMetresThenShoots) {
+  Be(7);
+  Agent::setplay.penalty.shooter = 7;
+  Mode(PM_My_Penalty_Taken, 100, 110);
+  PlaceSelf(20.0f, 0.0f, 0.0f);
+  PlaceBall(0.5f, 0.0f);
+  EXPECT_TRUE(Agent::setplay.penalty.UsualPenalty());
+  const PrioredCommand dribble = Best();
+  ASSERT_EQ(dribble.type, CMD_kick);
+  PlaceSelf(37.0f, 0.0f, 0.0f);
+  PlaceBall(0.5f, 0.0f);  // 15 m from the goal centre
+  Agent::mediator.ResetBuffer();
+  EXPECT_TRUE(Agent::setplay.penalty.UsualPenalty());
+  const PrioredCommand shot = Best();
+  ASSERT_EQ(shot.type, CMD_kick);
+  EXPECT_GT(shot.param1, dribble.param1);
+  // Anyone else waits near the centre circle.
+  Be(8);
+  Agent::mediator.ResetBuffer();
+  EXPECT_FALSE(Agent::setplay.penalty.UsualPenalty());
+}
+
+TEST_F(SetPlayTest, GoalkeeperTakesItsPlaceForEachSideAndCatchesTheirShot) {
+  Be(1);
+  wm::Self.is_goalie = true;
+  Penalty& pen = Agent::setplay.penalty;
+  Mode(PM_Their_Penalty_Setup, 100, 110);
+  PlaceSelf(0.0f, 0.0f, 180.0f);
+  PlaceBall(5.0f, 5.0f);
+  EXPECT_FALSE(pen.GoaliePenalty());
+  EXPECT_NE(Best().type, CMD_none);  // on the way to (-42, 0)
+  // Their kick taken, the ball in reach inside the area: the catch goes out at once.
+  Mode(PM_Their_Penalty_Taken, 100, 120);
+  PlaceSelf(-48.0f, 0.0f, 180.0f);
+  PlaceBall(-1.0f, 0.0f);
+  UdpSink sink;
+  pen.GoaliePenalty();
+  bool caught = false;
+  for (const std::string& d : sink.TakeAll()) caught = caught || d.rfind("(catch", 0) == 0;
+  EXPECT_TRUE(caught);
+  Agent::goalie.kicked_out = true;
+  Skill::action.last_catch_cycle = -100;
+  EXPECT_FALSE(pen.PenaltyDefense());
+  Agent::goalie.kicked_out = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// On the server model.
+
+class SetPlayClosedLoop : public SetPlayTest {
+ protected:
+  void Sense(servermodel::Model& m, int me) {
+    const servermodel::Player& p = m.player(me);
+    MySelf& s = wm::Self;
+    s.pos = TVector<float>(static_cast<float>(p.pos.x), static_cast<float>(p.pos.y));
+    s.vel = TVector<float>(static_cast<float>(p.vel.x), static_cast<float>(p.vel.y));
+    s.speed = s.vel.mod();
+    s.vel_dir = s.vel.Angle();
+    s.bodyfacing = NormalizeAngle(static_cast<float>(p.body_deg()));
+    s.neckangle = static_cast<float>(p.neck_deg());
+    s.stamina = static_cast<float>(p.stamina);
+    SetCycle(m.time());
+    const servermodel::Ball& b = m.ball();
+    PlaceBall(static_cast<float>(b.pos.x) - s.pos.x, static_cast<float>(b.pos.y) - s.pos.y,
+              static_cast<float>(b.vel.x), static_cast<float>(b.vel.y));
+  }
+  // One cycle of the agent on the model: the decision, then the commands it sent.
+  void Act(servermodel::Model& m, int me, UdpSink& sink) {
+    Agent::mediator.mediation();
+    for (const std::string& d : sink.TakeAll()) m.receive(me, d.substr(0, d.size() - 1));
+    m.step();
+  }
+};
+
+// The keeper catches, makes its two moves and kicks the ball back into play before
+// the referee would drop it.
+TEST_F(SetPlayClosedLoop, FreeKickAfterTheGoalkeepersCatchIsTaken) {
+  servermodel::Config config;
+  config.noise = false;
+  config.kick_off_steps = 0;
+  servermodel::Model m(config);
+  const int me = m.add_player("Alpha", true);
+  m.set_play_mode({servermodel::Mode::PlayOn, 0});
+  m.run_steps(3);
+  m.place_player(me, {-47.0, 3.0}, 0.0);
+  m.place_ball({-46.0, 3.0});
+  m.receive(me, "(catch 0)");
+  ASSERT_EQ(m.play_mode().mode, servermodel::Mode::FreeKick);
+  Be(1);
+  wm::Self.is_goalie = true;
+  ServerParam::goalie_max_moves = 2;
+  wm::situation.CurrentTime = m.time();
+  wm::situation.PlayMode = PM_Play_On;
+  // The referee's two words of the catch, as the server sends them.
+  wm::situation.SetPlayMode(PM_My_Goalie_Catch_Ball);
+  wm::situation.SetPlayMode(PM_My_Free_Kick);
+  ASSERT_EQ(Agent::setplay.goalie.move_count, 2);
+  ASSERT_TRUE(wm::situation.GoalieKickMode);
+  UdpSink sink;
+  int played_on = -1;
+  for (int k = 0; k < 99 && played_on < 0; ++k) {
+    Sense(m, me);
+    Agent::mediator.ResetBuffer();
+    ASSERT_EQ(wm::situation.JudgeGameState(), GS_Our_Set_Play);
+    Agent::setplay.goalie.going();
+    Act(m, me, sink);
+    if (m.play_mode().mode == servermodel::Mode::PlayOn) played_on = k;
+  }
+  ASSERT_GE(played_on, 0);
+  EXPECT_LT(played_on, ServerParam::drop_ball_time);
+  EXPECT_EQ(m.player(me).move_count, 2);
+  EXPECT_EQ(m.player(me).kick_count, 1);
+  m.run_steps(10);
+  EXPECT_GT(std::fabs(m.ball().pos.y), 18.5);  // on toward the receive point
+}
+
+// Before the kick-off every player goes to its spot; on the own kick-off the centre
+// forward kicks the ball into play.
+TEST_F(SetPlayClosedLoop, KickOffIsTakenByTheCentreForward) {
+  servermodel::Config config;
+  config.noise = false;
+  config.kick_off_steps = 0;
+  servermodel::Model m(config);
+  const int me = m.add_player("Alpha");
+  m.place_player(me, {-20.0, 10.0}, 0.0);
+  Be(9);
+  UdpSink sink;
+  wm::situation.KickOffMode = KO_Mine;
+  wm::situation.SetPlayMode(PM_Before_Kick_Off);
+  for (int k = 0; k < 12; ++k) {
+    Sense(m, me);
+    Agent::mediator.ResetBuffer();
+    Agent::setplay.kickoff.going();
+    Act(m, me, sink);
+  }
+  // At its spot (the model keeps it just out of the centre circle's middle).
+  const TVector<float> spot = Agent::setplay.kickoff.PositionOf(9);
+  EXPECT_EQ(m.player(me).move_count, 1);
+  EXPECT_LT(std::hypot(m.player(me).pos.x - spot.x, m.player(me).pos.y - spot.y), 1.0);
+  // The kick-off: the script of role 9 walks to the ball and kicks it.
+  m.kick_off();
+  wm::situation.CurrentTime = m.time();
+  wm::situation.SetPlayMode(PM_My_Kick_Off);
+  int played_on = -1;
+  for (int k = 0; k < 99 && played_on < 0; ++k) {
+    Sense(m, me);
+    Agent::mediator.ResetBuffer();
+    if (!Agent::script.trytorun() && wm::situation.JudgeGameState() == GS_Our_Set_Play)
+      Agent::script.enroll(ST_MySetPlay);
+    Act(m, me, sink);
+    if (m.play_mode().mode == servermodel::Mode::PlayOn) played_on = k;
+  }
+  ASSERT_GE(played_on, 0);
+  EXPECT_EQ(m.player(me).kick_count, 1);
+}
+
+}  // namespace
