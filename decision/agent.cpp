@@ -22,6 +22,7 @@ Behaviors Agent::motion;
 Mediator Agent::mediator;
 Stamincontrol Agent::scontrol;
 SetPlays Agent::setplay;
+BHCharacter Agent::bhcharacter;
 
 bool Agent::Initialize() {
   InitedOpp = false;

@@ -3,6 +3,7 @@
 #ifndef DECISION_AGENT_H
 #define DECISION_AGENT_H
 
+#include "decision/bh_character.h"
 #include "decision/setplay.h"
 #include "skills/mediator.h"
 #include "skills/motion.h"
@@ -19,6 +20,7 @@ class Agent {
   static Mediator mediator;       // the per-cycle arbiter of proposals
   static Stamincontrol scontrol;  // stamina control of positioning runs
   static SetPlays setplay;        // set plays by play mode
+  static BHCharacter bhcharacter; // the ball holder's surroundings
 
   // Start-up of the decision side, after the init reply and the parameter messages.
   static bool Initialize();
