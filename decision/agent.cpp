@@ -49,7 +49,7 @@ bool Agent::Initialize() {
 int Agent::behave() {
   mediator.ResetBuffer();
   wm::FieldInfo.SetArounds();
-  // Not built yet, in its place: the situation analysis (JudgeSituation).
+  wm::situation.JudgeSituation();
   Perceptron::auditorysystem.ResetBuffer();
   const int now = wm::CurrentCycle();
   if (ClientParam::do_offclient && now < ClientParam::off_client_start_cycle - 200) return 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "decision/agent.h"
+#include "support/fixed_scene.h"
 #include "worldmodel/worldmodel.h"
 
 namespace {
@@ -12,15 +13,7 @@ namespace {
 // The agent (number 5) at me with the ball at his feet; opponents join through Opp.
 void Scene(TVector<float> me, float goal_dir = 0.0f) {
   Agent::MyNumber = 5;
-  for (auto* team : {wm::MyTeam, wm::TheirTeam}) {
-    for (int i = 0; i < 11; ++i) {
-      Player& p = team[i];
-      p.conf = 0.0f;
-      p.known = false;
-      p.is_goalie = false;
-      p.min_valid_conf = 0.7f;
-    }
-  }
+  ClearPlayers();
   wm::Self.pos = me;
   wm::Self.conf = 1.0f;
   wm::ball.pos = me;
@@ -31,15 +24,7 @@ void Scene(TVector<float> me, float goal_dir = 0.0f) {
   wm::FieldInfo.their_goalie = 1;  // keeps the list of opponents to those the scene puts
 }
 
-void Opp(int n, float x, float y) {
-  Player& p = wm::TheirTeam[n - 1];
-  p.pos = TVector<float>(x, y);
-  p.conf = 1.0f;
-  p.known = true;
-  const TVector<float> rel = p.pos - wm::Self.pos;
-  p.distance = rel.mod();
-  p.global_dir = rel.Angle();
-}
+void Opp(int n, float x, float y) { PutPlayer(wm::TheirTeam[n - 1], x, y); }
 
 BHCharacter& C() { return Agent::bhcharacter; }
 
