@@ -26,6 +26,7 @@ Stamincontrol Agent::scontrol;
 Script Agent::script;
 SetPlays Agent::setplay;
 Scenario Agent::scenarior;
+BHCharacter Agent::bhcharacter;
 
 bool Agent::Initialize() {
   InitedOpp = false;
@@ -54,7 +55,7 @@ bool Agent::Initialize() {
 int Agent::behave() {
   mediator.ResetBuffer();
   wm::FieldInfo.SetArounds();
-  // Not built yet, in its place: the situation analysis (JudgeSituation).
+  wm::situation.JudgeSituation();
   Perceptron::auditorysystem.ResetBuffer();
   const int now = wm::CurrentCycle();
   if (ClientParam::do_offclient && now < ClientParam::off_client_start_cycle - 200) return 0;

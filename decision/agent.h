@@ -3,6 +3,7 @@
 #ifndef DECISION_AGENT_H
 #define DECISION_AGENT_H
 
+#include "decision/bh_character.h"
 #include "decision/goalie.h"
 #include "decision/Script.h"
 #include "decision/positioning.h"
@@ -27,6 +28,7 @@ class Agent {
   static SetPlays setplay;        // set plays by play mode
   static Goalie goalie;           // the goalkeeper's decisions
   static Scenario scenarior;      // memory of the own offside line
+  static BHCharacter bhcharacter; // the ball holder's surroundings
 
   // Start-up of the decision side, after the init reply and the parameter messages.
   static bool Initialize();

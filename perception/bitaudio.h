@@ -158,7 +158,8 @@ class CBitAuditory {
   virtual ~CBitAuditory() = default;
 
   // A general point of a player (1-11 teammates, 12-22 opponents) for the ball's position,
-  // from the formations; false when there is none. Null: no formation offers one.
+  // from the formations; false when there is none. The world model's start-up plugs
+  // the formations in; while null, no general point is offered.
   using GeneralPointFn = bool (*)(int player, const TVector<float>& ball, TVector<float>& out);
   static GeneralPointFn general_point;
   static bool GeneralPoint(int player, TVector<float>& out);

@@ -258,9 +258,8 @@ void ParseSoundV8::Parse_Coach_Formation(const char* text) {
     cursor = number;
     for (int k = 0; k < 2 && *cursor; ++k) ++cursor;
     if (ReadStrBetweenQuot(cursor, net.data(), net.size()) == SCAN_NONE) return;
-    // The opponents' formation networks belong to the formation model; what is read
-    // here is checked and handed on once that model takes it.
-    if (n >= 0 && n <= 10) Log::rec.LogAction(41, "[Formation] Get Formation of %d", n + 1);
+    wm::oppformation.InitFormation(n, net.data());
+    Log::rec.LogAction(41, "[Formation] Get Formation of %d", n + 1);
     advance_to('(', cursor);
   }
 }

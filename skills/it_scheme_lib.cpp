@@ -12,14 +12,6 @@ namespace {
 
 constexpr int kLogInterception = 14;
 
-// The formation point of a teammate: the home position of his role.
-bool FormationPoint(int number, TVector<float>& out) {
-  const int role = wm::rolemap.RoleOfNumber(number);
-  if (role < 1 || role > 11) return false;
-  out = wm::formationset.HomePos[role];
-  return true;
-}
-
 // The number of the known opponent nearest to the agent, or -1.
 int NearestOpponent() {
   int best = -1;
@@ -71,10 +63,9 @@ bool Interception::Is_IT_Priored(int me, int mate) {
   const Player& b = wm::GetPlayer(mate);
   if (a.rolename[0] == ' ') return false;
   if (b.rolename[0] == ' ') return true;
-  TVector<float> pa, pb;
-  if (!FormationPoint(me, pa)) return false;
-  if (!FormationPoint(mate, pb)) return true;
-  const TVector<float>& target = wm::situation.NextControlPoint;
+  const TVector<float> pa = wm::formation.GetFormationPoint(me);
+  const TVector<float> pb = wm::formation.GetFormationPoint(mate);
+  const TVector<float> target = wm::situation.NextControlBallPos();
   return (pa - target).mod2() < (pb - target).mod2();
 }
 

@@ -9,6 +9,7 @@
 #include "decision/agent.h"
 #include "runtime/clientparam.h"
 #include "runtime/serverparam.h"
+#include "support/fixed_scene.h"
 #include "worldmodel/worldmodel.h"
 
 namespace {
@@ -21,18 +22,7 @@ void Scene(TVector<float> me, TVector<float> ball) {
   wm::situation = Situation();
   wm::situation.CurrentTime = 200;
   wm::PitchInfo.Initialize(false);
-  for (auto* team : {wm::MyTeam, wm::TheirTeam}) {
-    for (int i = 0; i < 11; ++i) {
-      Player& p = team[i];
-      p.conf = 0.0f;
-      p.known = false;
-      p.is_goalie = false;
-      p.active_radius = 0.0f;
-      p.min_valid_conf = 0.7f;
-      p.domain.Clear();
-      p.defsensitivity.Clear();
-    }
-  }
+  ClearPlayers();
   wm::Self.pos = me;
   wm::Self.conf = 1.0f;
   wm::ball.pos = ball;
@@ -42,13 +32,8 @@ void Scene(TVector<float> me, TVector<float> ball) {
   F().their_goalie = -1;
 }
 
-void Put(Player& p, float x, float y) {
-  p.pos = TVector<float>(x, y);
-  p.conf = 1.0f;
-  p.known = true;
-}
-void Mate(int n, float x, float y) { Put(wm::MyTeam[n - 1], x, y); }
-void Opp(int n, float x, float y) { Put(wm::TheirTeam[n - 1], x, y); }
+void Mate(int n, float x, float y) { PutPlayer(wm::MyTeam[n - 1], x, y); }
+void Opp(int n, float x, float y) { PutPlayer(wm::TheirTeam[n - 1], x, y); }
 
 TEST(FieldLists, OrderingsOnRandomScenes) {
   std::mt19937 rng(3);

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "decision/agent.h"
+#include "perception/bitaudio.h"
+#include "runtime/clientparam.h"
+#include "support/fixed_scene.h"
+#include "support/wm_scene.h"
 #include "worldmodel/formationset.h"
 #include "worldmodel/worldmodel.h"
 
@@ -404,3 +409,260 @@ TEST(RoleMap, TextFormSetsTheMap) {
   EXPECT_EQ(TRoleMap::ReadText(nullptr, list, 2), 0);
   wm::rolemap = TRoleMap();
 }
+
+// ---- the own side's points and the opponents' --------------------------------------
+
+namespace {
+
+// Weight text of a one-layer purelin network: out_j = bias[j] + sum_i w[i][j] × in_i.
+std::string LinearNet(const std::vector<double>& bias, const std::vector<std::vector<double>>& w) {
+  std::string text = "2\n" + std::to_string(w.size()) + " " + std::to_string(bias.size()) + "\n";
+  auto row = [&](const std::vector<double>& r) {
+    for (size_t j = 0; j < r.size(); ++j) {
+      char number[32];
+      std::snprintf(number, sizeof number, "%.6f", r[j]);
+      text += number;
+      text += j + 1 < r.size() ? " " : "\n";
+    }
+  };
+  row(bias);
+  for (const auto& r : w) row(r);
+  return text + "purelin\n";
+}
+
+// The agent is number 1; teammate n gets role n with the role name, attackness and
+// leftness given. The pitch is the server's, nobody is known.
+Player& Role(int n, const char* name, float attackness = 0.5f, float leftness = 0.5f) {
+  Player& p = wm::MyTeam[n - 1];
+  p.SetRole(n, name);
+  p.SetOldRole(attackness, leftness, 0.5f, 0.5f);
+  return p;
+}
+
+class FormationPoints : public testing::Test {
+ protected:
+  void SetUp() override {
+    Agent::MyNumber = 1;
+    wm::rolemap = TRoleMap();
+    wm::situation = Situation();
+    wm::situation.CurrentTime = 50;
+    wm::PitchInfo.Initialize(false);
+    ClearPlayers();
+    wm::Self.pos = TVector<float>(0, 0);
+    wm::ball.pos = TVector<float>(0, 0);
+    wm::ball.conf = 1.0f;
+    wm::FieldInfo = Field();
+    for (int r = 1; r < tFormation::ROLES; ++r) {
+      saved_types_[r] = wm::formationset.RoleType[r];
+      saved_home_[r] = wm::formationset.HomePos[r];
+      saved_activity_[r] = wm::formationset.Activity[r];
+      wm::formationset.RoleType[r] = &fixed_;
+      wm::formationset.HomePos[r] = TVector<float>();
+      wm::formationset.Activity[r] = tActivity();
+    }
+  }
+  void TearDown() override {
+    for (int r = 1; r < tFormation::ROLES; ++r) {
+      wm::formationset.RoleType[r] = saved_types_[r];
+      wm::formationset.HomePos[r] = saved_home_[r];
+      wm::formationset.Activity[r] = saved_activity_[r];
+    }
+    wm::formation = Formation();
+    wm::oppformation = OppFormation();
+    wm::FieldInfo = Field();
+  }
+
+  // Every role stands at (30, 3) for any ball.
+  const tPlayerType fixed_ = Fixed(TVector<float>(30, 3));
+  const tPlayerType* saved_types_[tFormation::ROLES] = {};
+  TVector<float> saved_home_[tFormation::ROLES];
+  tActivity saved_activity_[tFormation::ROLES];
+};
+
+TEST_F(FormationPoints, BacksReadTheOffensiveNetworkInTheirMirroredFrame) {
+  // x from the sidedness input, y the mirrored ball y straight back.
+  ASSERT_TRUE(wm::formation.FMOffense.RestoreNetFromString(
+      LinearNet({0, 0}, {{0, 0}, {0, 1}, {0, 0}, {1, 0}}).c_str()));
+  Role(2, "DL", 0.6f, 0.8f);
+  struct Row { TVector<float> ball; float x, y; };
+  const Row rows[] = {
+      {{10, -20}, 0.8f * 52.5f, -20.0f},  // the ball on the left: his leftness
+      {{10, 20}, 0.2f * 52.5f, 20.0f},    // on the right: one minus it, y mirrored back
+      {{-60, 0}, 0.2f * 52.5f, 0.0f},     // the offensive network takes the ball unclipped
+  };
+  for (const Row& row : rows) {
+    const TVector<float> p = wm::formation.GetOffensivePoint(row.ball, 2);
+    EXPECT_NEAR(p.x, row.x, 1e-3f) << row.ball.y;
+    EXPECT_NEAR(p.y, row.y, 1e-3f) << row.ball.y;
+    EXPECT_EQ(wm::formation.GetoposWithoutOffside(row.ball, 2), p);
+  }
+  EXPECT_NEAR(wm::formation.input[2], 0.6, 1e-6);
+  EXPECT_NEAR(wm::formation.input[0], -60.0 / 52.5, 1e-6);
+}
+
+TEST_F(FormationPoints, BacksArePulledTowardTheBallsSideInDefence) {
+  // The network puts the back 2 m off the centre line on the ball's side.
+  ASSERT_TRUE(wm::formation.FMDefense.RestoreNetFromString(
+      LinearNet({0, 2.0 / 34.0}, {{1, 0}, {0, 0}, {0, 0}, {0, 0}}).c_str()));
+  Role(3, "DC");
+  struct Row { float ball_y, y; };
+  const Row rows[] = {
+      {25.0f, 8.0f},   {12.0f, 4.0f},   {6.0f, 2.5f},   {4.0f, 2.0f},  {2.0f, 2.0f},
+      {50.0f, 8.0f},   // clipped to 34 first
+      {-25.0f, -8.0f}, {-10.0f, -4.0f}, {0.0f, -2.0f},  // the ball on the centre line
+  };
+  for (const Row& row : rows) {
+    const TVector<float> p = wm::formation.GetDefensivePoint(TVector<float>(-20, row.ball_y), 3);
+    EXPECT_NEAR(p.y, row.y, 1e-4f) << row.ball_y;
+    EXPECT_NEAR(p.x, -20.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(wm::formation.GetdposWithoutOffside(TVector<float>(-20, row.ball_y), 3).y), 2.0f, 1e-4f);
+  }
+  // The defensive network takes the ball clipped to the pitch.
+  EXPECT_NEAR(wm::formation.GetDefensivePoint(TVector<float>(-70, 0), 3).x, -52.5f, 1e-3f);
+  // A central midfielder takes the network point too, without the pull; one on the wing
+  // stands at his strategic position.
+  Role(6, "HMC");
+  Role(7, "ML");
+  EXPECT_NEAR(wm::formation.GetDefensivePoint(TVector<float>(-20, 25), 6).y, 2.0f, 1e-4f);
+  EXPECT_EQ(wm::formation.GetdposWithoutOffside(TVector<float>(-20, 25), 6), TVector<float>(30, 3));
+  EXPECT_NE(wm::formation.GetDefensivePoint(TVector<float>(-20, 25), 7).y, 2.0f);
+}
+
+TEST_F(FormationPoints, OthersStayBehindTheOffsideLine) {
+  Role(7, "ML");
+  Role(10, "FC");
+  Role(11, "FR");
+  const TVector<float> ball(5, 0);
+  const float line = wm::FieldInfo.GetOffsideLine();
+  ASSERT_LT(line, 29.0f);
+  using Point = TVector<float> (Formation::*)(const TVector<float>&, int);
+  for (Point point : {Point(&Formation::GetOffensivePoint), Point(&Formation::GetDefensivePoint)}) {
+    EXPECT_EQ((wm::formation.*point)(ball, 7), TVector<float>(line - 10.0f, 3));
+    EXPECT_EQ((wm::formation.*point)(ball, 10), TVector<float>(line - 1.0f, 3));
+  }
+  EXPECT_EQ(wm::formation.GetoposWithoutOffside(ball, 10), TVector<float>(30, 3));
+  EXPECT_EQ(wm::formation.GetdposWithoutOffside(ball, 7), TVector<float>(30, 3));
+  // The goalkeeper's strategic position, for role 1.
+  EXPECT_EQ(wm::formation.GetoposWithoutOffside(ball, 1), TVector<float>(-50, 0));
+}
+
+TEST_F(FormationPoints, FormationPointFollowsTheAttackMode) {
+  ASSERT_TRUE(wm::formation.FMOffense.RestoreNetFromString(LinearNet({0.1, 0}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}).c_str()));
+  ASSERT_TRUE(wm::formation.FMDefense.RestoreNetFromString(LinearNet({-0.1, 0}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}).c_str()));
+  Role(2, "DL");
+  wm::situation.AttackMode = true;
+  EXPECT_NEAR(wm::formation.GetFormationPoint(2).x, 5.25f, 1e-4f);
+  wm::situation.AttackMode = false;
+  EXPECT_NEAR(wm::formation.GetFormationPoint(2).x, -5.25f, 1e-4f);
+}
+
+TEST_F(FormationPoints, GeneralPointsOfTeammates) {
+  Role(2, "DL");
+  Role(9, "FL");
+  wm::FieldInfo.our_goalie = 1;
+  struct Row { int n; TVector<float> ball; bool given; TVector<float> out; };
+  const Row rows[] = {
+      {1, {0, 0}, true, {-45, 0}},       // the goalkeeper, the ball far from the goal
+      {1, {-40, 5}, true, {-46.5f, 8}},  // near it: toward the post on the ball's side
+      {1, {-40, -5}, true, {-46.5f, -8}},
+      {23, {0, 0}, true, {-45, 0}},      // the unknown-teammate slot of his number
+      {9, {0, 0}, true, {30, 3}},        // the middle of both strategic positions
+      {13, {0, 0}, false, {}},
+      {0, {0, 0}, false, {}},
+  };
+  for (const Row& row : rows) {
+    wm::ball.pos = row.ball;
+    TVector<float> out(-1, -1);
+    EXPECT_EQ(wm::formation.GetGeneralPoint(row.ball, row.n, out), row.given) << row.n;
+    if (row.given) {
+      EXPECT_EQ(out, row.out) << row.n;
+    }
+  }
+  // With the goalkeeper unknown no number stands for him.
+  wm::FieldInfo.our_goalie = -1;
+  TVector<float> out;
+  EXPECT_FALSE(wm::formation.GetGeneralPoint(TVector<float>(), -1, out));
+  EXPECT_TRUE(wm::formation.GetGeneralPoint(TVector<float>(), 1, out));
+  EXPECT_EQ(out, TVector<float>(-50, 0));
+}
+
+TEST_F(FormationPoints, OpponentNetworksFromTheCoach) {
+  OppFormation& opp = wm::oppformation;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(opp.InitFormation(11, "2\n2 2\n"));
+  EXPECT_FALSE(opp.InitFormation(-1, "x"));
+  EXPECT_FALSE(opp.InitFormation(3, ""));
+  const std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_NE(console.find("Parse Formation Error!"), std::string::npos);
+  EXPECT_FALSE(opp.InitFormation(3, "not a network"));
+  EXPECT_FALSE(opp.loaded[3]);
+  // Slot 3 (opponent 4): half the ball's position.
+  ASSERT_TRUE(opp.InitFormation(3, LinearNet({0, 0}, {{0.5, 0}, {0, 0.5}}).c_str()));
+  wm::FieldInfo.their_goalie = 1;
+  wm::ball.pos = TVector<float>(12, 0);  // 40 m from (52, 0)
+  struct Row { int n; bool given; TVector<float> out; };
+  const Row rows[] = {{4, true, {15, -10}},  {15, true, {15, -10}}, {12, true, {45, 0}}, {1, true, {45, 0}},
+                      {5, false, {}},        {0, false, {}},          {23, false, {}}};
+  for (const Row& row : rows) {
+    TVector<float> out(-1, -1);
+    EXPECT_EQ(opp.GetGeneralPoint(TVector<float>(30, -20), row.n, out), row.given) << row.n;
+    if (row.given) {
+      EXPECT_NEAR(out.x, row.out.x, 1e-4f) << row.n;
+      EXPECT_NEAR(out.y, row.out.y, 1e-4f) << row.n;
+    }
+  }
+  wm::ball.pos = TVector<float>(40, -3);
+  TVector<float> out;
+  ASSERT_TRUE(opp.GetGeneralPoint(TVector<float>(), 12, out));
+  EXPECT_EQ(out, TVector<float>(46.5f, -8));
+  // The say codec's hook reaches both: 1-11 ours, 12-22 theirs.
+  Role(9, "FL");
+  ASSERT_TRUE(GeneralPointOfPlayer(15, TVector<float>(30, -20), out));
+  EXPECT_NEAR(out.x, 15.0f, 1e-4f);
+  ASSERT_TRUE(GeneralPointOfPlayer(9, TVector<float>(), out));
+  EXPECT_EQ(out, TVector<float>(30, 3));
+}
+
+TEST(WorldStartUp, LoadsTheFormationNetworksAndNamesTheRoles) {
+  testsupport::ResetWorld();
+  Agent::MyNumber = 3;
+  wm::rolemap = TRoleMap();
+  wm::situation.MySide = 'l';
+  wm::situation.TheirSide = 'r';
+  char formation[100], types[100], off[100], def[100];
+  std::snprintf(formation, sizeof formation, "%s", ClientParam::formation_file);
+  std::snprintf(types, sizeof types, "%s", ClientParam::playertype_file);
+  std::snprintf(off, sizeof off, "%s", ClientParam::FM_offense_weightfile);
+  std::snprintf(def, sizeof def, "%s", ClientParam::FM_defense_weightfile);
+  const int number = ClientParam::Number;
+  ClientParam::Number = 3;
+  std::snprintf(ClientParam::formation_file, sizeof ClientParam::formation_file, "%sformation.conf", kData.c_str());
+  std::snprintf(ClientParam::playertype_file, sizeof ClientParam::playertype_file, "%sroletypes.conf", kData.c_str());
+  std::snprintf(ClientParam::FM_offense_weightfile, 100, "%sFMOffenseweight", kData.c_str());
+  std::snprintf(ClientParam::FM_defense_weightfile, 100, "/nonexistent/FMDefenseweight");
+  CBitAuditory::general_point = nullptr;
+  testing::internal::CaptureStdout();
+  wm::InitializeObjs();
+  const std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_NE(console.find("load weight file /nonexistent/FMDefenseweight failed"), std::string::npos);
+  EXPECT_EQ(console.find("FMOffenseweight failed"), std::string::npos);
+  double in[4] = {0, 0, 0.5, 0.5}, o[2];
+  EXPECT_TRUE(wm::formation.FMOffense.SimulateNet(in, 4, o, 2));
+  EXPECT_FALSE(wm::formation.FMDefense.SimulateNet(in, 4, o, 2));
+  // The role-type names of the formation file: a 4-3-3 with DL, DC, DC, DR behind.
+  EXPECT_STREQ(wm::MyTeam[1].rolename, "DL");
+  EXPECT_STREQ(wm::Self.rolename, "DC");
+  EXPECT_STREQ(wm::MyTeam[9].rolename, "FC");
+  EXPECT_TRUE(CBitAuditory::general_point == &GeneralPointOfPlayer);
+
+  std::snprintf(ClientParam::formation_file, 100, "%s", formation);
+  std::snprintf(ClientParam::playertype_file, 100, "%s", types);
+  std::snprintf(ClientParam::FM_offense_weightfile, 100, "%s", off);
+  std::snprintf(ClientParam::FM_defense_weightfile, 100, "%s", def);
+  ClientParam::Number = number;
+  CBitAuditory::general_point = nullptr;
+  wm::formation = Formation();
+  testsupport::ResetWorld();
+}
+
+}  // namespace

@@ -317,4 +317,19 @@ TEST_F(Coach, DefinesOfPlayerTypesAndGoalie) {
   Hear(100, testsupport::CoachHear('l', "(define \"F"));
 }
 
+TEST_F(Coach, FormationDefineLoadsTheOpponentsNetwork) {
+  wm::oppformation = OppFormation();
+  Hear(100, testsupport::CoachHear('l', testsupport::DefineFormation(3, "2 2 2 0 0 0.5 0 0 0.5 purelin")));
+  EXPECT_TRUE(wm::oppformation.loaded[3]);
+  EXPECT_FALSE(wm::oppformation.loaded[2]);
+  TVector<float> out;
+  ASSERT_TRUE(wm::oppformation.GetGeneralPoint(TVector<float>(30, -20), 4, out));
+  EXPECT_NEAR(out.x, 15.0f, 1e-4f);
+  EXPECT_NEAR(out.y, -10.0f, 1e-4f);
+  // A bad text leaves the slot unloaded.
+  Hear(100, testsupport::CoachHear('l', testsupport::DefineFormation(3, "2 2")));
+  EXPECT_FALSE(wm::oppformation.loaded[3]);
+  wm::oppformation = OppFormation();
+}
+
 }  // namespace

@@ -7,8 +7,10 @@
 #include <fstream>
 #include <string>
 
+#include "decision/agent.h"
 #include "runtime/log.h"
 #include "runtime/serverparam.h"
+#include "worldmodel/worldmodel.h"
 
 namespace {
 
@@ -270,4 +272,141 @@ const tActivity& tFormation::GetActivity(int n) const {
 const tPlayerType* tFormation::GetPlayerType(int n) const {
   const int r = rolemap_.RoleOfNumber(n);
   return valid_index(r) ? RoleType[r] : nullptr;
+}
+
+// ---- the own side's points ----------------------------------------------------------
+
+namespace wm {
+Formation formation;
+OppFormation oppformation;
+}  // namespace wm
+
+namespace {
+
+// A goalkeeper's general point: before his goal while the ball is more than 35 m from
+// it, else toward the post on the ball's side. side is -1 for the own goal, +1 for
+// theirs.
+TVector<float> GoalieGeneralPoint(float side) {
+  const TVector<float>& ball = wm::ball.pos;
+  if ((ball - TVector<float>(52.0f * side, 0.0f)).mod() > 35.0f) return TVector<float>(45.0f * side, 0.0f);
+  return TVector<float>(46.5f * side, ball.y > 0.0f ? 8.0f : -8.0f);
+}
+
+// The pull of a back's defensive point toward the ball's side, by how far the ball is.
+float SidewaysPull(float d) {
+  const float a = std::fabs(d);
+  if (a <= 0.01f) return 0.0f;
+  float step = 0.0f;
+  if (a > 20.0f) step = 6.0f;
+  else if (a > 13.0f) step = 4.0f;
+  else if (a > 7.0f) step = 2.0f;
+  else if (a > 3.0f) step = 0.5f;
+  return d > 0.0f ? step : -step;
+}
+
+float Clip(float v, float limit) { return std::fmax(-limit, std::fmin(limit, v)); }
+
+}  // namespace
+
+TVector<float> Formation::NetPoint(BPN& net, bool offense, const TVector<float>& ball, int n) {
+  const float hl = wm::PitchInfo.L2, hw = wm::PitchInfo.W2;
+  const Player& p = wm::GetPlayer(n);
+  // The offensive network sees the ball at y <= 0, the defensive one at y >= 0; the
+  // defensive one takes the ball clipped to the pitch.
+  const float bx = offense ? ball.x : Clip(ball.x, hl);
+  const float by = offense ? ball.y : Clip(ball.y, hw);
+  input[0] = bx / hl;
+  input[1] = (offense ? -std::fabs(by) : std::fabs(by)) / hw;
+  input[2] = p.attackness_;
+  input[3] = by < 0.0f ? p.leftness_ : 1.0f - p.leftness_;
+  net.SimulateNet(input, 4, output, 2);
+  const float x = static_cast<float>(output[0]) * hl;
+  float y = static_cast<float>(output[1]) * hw;
+  if (offense ? by > 0.0f : by <= 0.0f) y = -y;
+  return TVector<float>(x, y);
+}
+
+TVector<float> Formation::CappedStrategic(int kind, const TVector<float>& ball, int n) {
+  TVector<float> p = wm::formationset.GetStrategicPosition(kind, ball, n);
+  const float cap = wm::FieldInfo.GetOffsideLine() - (IsMidfielderRole(wm::GetPlayer(n).rolename) ? 10.0f : 1.0f);
+  p.x = std::fmin(p.x, cap);
+  return p;
+}
+
+TVector<float> Formation::GetOffensivePoint(const TVector<float>& ball, int n) {
+  if (IsBackRole(wm::GetPlayer(n).rolename)) return NetPoint(FMOffense, true, ball, n);
+  return CappedStrategic(SBP_OFFENSIVE, ball, n);
+}
+
+TVector<float> Formation::GetDefensivePoint(const TVector<float>& ball, int n) {
+  const char* name = wm::GetPlayer(n).rolename;
+  const bool back = IsBackRole(name);
+  if (!back && !(IsMidfielderRole(name) && IsCentralRole(name))) return CappedStrategic(SBP_DEFENSIVE, ball, n);
+  TVector<float> p = NetPoint(FMDefense, false, ball, n);
+  if (back) p.y += SidewaysPull(Clip(ball.y, wm::PitchInfo.W2) - p.y);
+  return p;
+}
+
+TVector<float> Formation::GetOffensivePoint(const TVector<float>& ball) { return GetOffensivePoint(ball, Agent::MyNumber); }
+TVector<float> Formation::GetDefensivePoint(const TVector<float>& ball) { return GetDefensivePoint(ball, Agent::MyNumber); }
+
+TVector<float> Formation::GetoposWithoutOffside(const TVector<float>& ball, int n) {
+  if (IsBackRole(wm::GetPlayer(n).rolename)) return NetPoint(FMOffense, true, ball, n);
+  return wm::formationset.GetStrategicPosition(SBP_OFFENSIVE, ball, n);
+}
+
+TVector<float> Formation::GetdposWithoutOffside(const TVector<float>& ball, int n) {
+  if (IsBackRole(wm::GetPlayer(n).rolename)) return NetPoint(FMDefense, false, ball, n);
+  return wm::formationset.GetStrategicPosition(SBP_DEFENSIVE, ball, n);
+}
+
+TVector<float> Formation::GetFormationPoint(int n) {
+  const TVector<float> ball = wm::situation.NextControlBallPos();
+  return wm::situation.AttackMode ? GetOffensivePoint(ball, n) : GetDefensivePoint(ball, n);
+}
+
+TVector<float> Formation::GetFormationPoint() { return GetFormationPoint(Agent::MyNumber); }
+
+bool Formation::GetGeneralPoint(const TVector<float>& ball, int n, TVector<float>& out) {
+  const int goalie = wm::FieldInfo.our_goalie;
+  // Only a known goalkeeper's number names him (an unknown one is -1).
+  if (n > 0 && goalie >= 1 && goalie <= 11 && n % 11 == goalie % 11) {
+    out = GoalieGeneralPoint(-1.0f);
+    return true;
+  }
+  if (n < 1 || n > 11) return false;
+  out = (GetdposWithoutOffside(ball, n) + GetoposWithoutOffside(ball, n)) * 0.5f;
+  return true;
+}
+
+// ---- the opponents' points ----------------------------------------------------------
+
+bool OppFormation::InitFormation(int n, const char* text) {
+  if (n < 0 || n >= SLOTS || text == nullptr || *text == '\0') {
+    my_error("Parse Formation Error!");
+    return false;
+  }
+  loaded[n] = nets[n].RestoreNetFromString(text);
+  return loaded[n];
+}
+
+bool OppFormation::GetGeneralPoint(const TVector<float>& ball, int n, TVector<float>& out) {
+  if (!Player::IsUniformNo(n)) return false;
+  const int goalie = wm::FieldInfo.their_goalie;
+  if (goalie >= 1 && goalie <= 11 && n % 11 == goalie % 11) {
+    out = GoalieGeneralPoint(1.0f);
+    return true;
+  }
+  const int slot = (n - 1) % 11;
+  if (!loaded[slot]) return false;
+  const double in[2] = {ball.x / 60.0, ball.y / 40.0};
+  double o[2] = {0.0, 0.0};
+  nets[slot].SimulateNet(in, 2, o, 2);
+  out = TVector<float>(60.0f * static_cast<float>(o[0]), 40.0f * static_cast<float>(o[1]));
+  return true;
+}
+
+bool GeneralPointOfPlayer(int player, const TVector<float>& ball, TVector<float>& out) {
+  if (player >= 1 && player <= 11) return wm::formation.GetGeneralPoint(ball, player, out);
+  return wm::oppformation.GetGeneralPoint(ball, player, out);
 }

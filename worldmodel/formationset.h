@@ -4,6 +4,7 @@
 #ifndef WORLDMODEL_FORMATIONSET_H
 #define WORLDMODEL_FORMATIONSET_H
 
+#include "runtime/bpn.h"
 #include "runtime/geometry.h"
 #include "worldmodel/playertype.h"
 
@@ -106,9 +107,68 @@ class tFormation {
   const tPlayerTypeLibrary& types_;
 };
 
+// The own side's points for a ball position. The backs are placed by two learned
+// networks, one for attack and one for defence (the central midfielders use the
+// defensive one too); everybody else stands at his role's strategic position, kept
+// behind the offside line. Network inputs: the ball's x over the pitch's half length,
+// its y over the half width mirrored to one side, the player's role attackness, and how
+// far he is on the ball's side (his role leftness with the ball on the left, one minus
+// it on the right); outputs the point in the same mirrored frame.
+class Formation {
+ public:
+  // Where player n (1-11, the agent by his own number) stands for the ball in attack
+  // and in defence; the one-argument forms are for the agent.
+  TVector<float> GetOffensivePoint(const TVector<float>& ball, int n);
+  TVector<float> GetDefensivePoint(const TVector<float>& ball, int n);
+  TVector<float> GetOffensivePoint(const TVector<float>& ball);
+  TVector<float> GetDefensivePoint(const TVector<float>& ball);
+  // The same without the offside caps (and, for the backs, without the pull toward the
+  // ball's side).
+  TVector<float> GetoposWithoutOffside(const TVector<float>& ball, int n);
+  TVector<float> GetdposWithoutOffside(const TVector<float>& ball, int n);
+  // Player n's point for where the ball will be controlled next: the offensive one in
+  // attack mode, else the defensive one.
+  TVector<float> GetFormationPoint(int n);
+  TVector<float> GetFormationPoint();
+  // The general position of teammate n for the ball; false when there is none.
+  bool GetGeneralPoint(const TVector<float>& ball, int n, TVector<float>& out);
+  void SetFormation() {}
+
+  double input[4] = {0.0, 0.0, 0.0, 0.0};
+  double output[2] = {0.0, 0.0};
+  BPN FMOffense;  // loaded from fm_offense_weight_file
+  BPN FMDefense;  // loaded from fm_defense_weight_file
+
+ private:
+  // The network point of a back (or a central midfielder in defence).
+  TVector<float> NetPoint(BPN& net, bool offense, const TVector<float>& ball, int n);
+  // The strategic position of the kind, x kept behind the offside line.
+  TVector<float> CappedStrategic(int kind, const TVector<float>& ball, int n);
+};
+
+// The opponents' formation as the own coach teaches it: one network per opponent slot,
+// from the ball's position (x / 60, y / 40) to the player's (the same scales).
+class OppFormation {
+ public:
+  static constexpr int SLOTS = 11;
+  // Loads slot n (0-10) from weight text; false, with "Parse Formation Error!", for a
+  // slot outside 0-10 or an empty text. The slot's loaded flag is the result.
+  bool InitFormation(int n, const char* text);
+  // The general position of opponent n (1-22) for the ball; false when there is none.
+  bool GetGeneralPoint(const TVector<float>& ball, int n, TVector<float>& out);
+
+  bool loaded[SLOTS] = {};
+  BPN nets[SLOTS];
+};
+
+// The general point of any player for the say codec: 1-11 teammates, 12-22 opponents.
+bool GeneralPointOfPlayer(int player, const TVector<float>& ball, TVector<float>& out);
+
 namespace wm {
 extern TRoleMap rolemap;         // which number plays which role
 extern tFormation formationset;  // the formation file's content, through the role map
+extern Formation formation;      // the own side's points
+extern OppFormation oppformation;  // the opponents' points, from the coach
 }
 
 #endif

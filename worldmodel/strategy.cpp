@@ -1,5 +1,7 @@
 #include "worldmodel/strategy.h"
 
+#include <algorithm>
+
 #include "decision/agent.h"
 #include "perception/perceptron.h"
 #include "runtime/clientparam.h"
@@ -218,4 +220,208 @@ GameState Situation::JudgeGameState() {
 void Situation::TimeShift() {
   LastSightCycle -= 1;
   ModeChangeTime -= 1;
+}
+
+// ---- ball control -------------------------------------------------------------------
+
+namespace {
+
+// Appends the players of one side, nearest the ball first, who control the ball, up to
+// the list's capacity; the walk ends at the first player more than 4 m from the ball.
+template <class At>
+int CollectControllers(int count, At at, int* out, int capacity) {
+  int n = 0;
+  for (int i = 0; i < count && n < capacity; ++i) {
+    const int number = at(i);
+    const Player& p = wm::GetPlayer(number);
+    if ((p.pos - wm::ball.pos).mod() > 4.0f) break;
+    if (p.is_control_ball) out[n++] = number;
+  }
+  return n;
+}
+
+// The latest entry names the player: its cycle becomes now; else the player is appended.
+void Renew(ControlHistory& hist, int player, int now) {
+  if (!hist.empty() && hist.latest().player == player) hist.latest().time = now;
+  else hist.append(player, now);
+}
+
+}  // namespace
+
+bool Situation::IsController(int n) const {
+  if (n == Agent::MyNumber && wm::ball.kickable) return true;
+  for (int i = 0; i < OurControllerCount; ++i)
+    if (OurControllers[i] == n) return true;
+  for (int i = 0; i < TheirControllerCount; ++i)
+    if (TheirControllers[i] == n) return true;
+  return false;
+}
+
+void Situation::JudgeSituation() {
+  OurControllerCount = TheirControllerCount = 0;
+  const Field& field = wm::FieldInfo;
+  Ball& ball = wm::ball;
+  if ((ball.pos - wm::Self.pos).mod() < 30.0f || ball.conf > 0.9f) {
+    OurControllerCount = CollectControllers(
+        field.num_teammates, [&](int i) { return field.MyPlayerNum_Close2Ball(i); }, OurControllers, MAX_CONTROLLERS);
+    TheirControllerCount = CollectControllers(
+        field.num_opponents, [&](int i) { return field.TheirPlayerNum_Close2Ball(i); }, TheirControllers,
+        MAX_CONTROLLERS);
+  }
+  ControllerCount = OurControllerCount + TheirControllerCount;
+
+  if (TheirControllerCount > 0) BallController = TheirControllers[0];
+  else if (OurControllerCount > 0) BallController = OurControllers[0];
+  else if (ball.kickable) BallController = Agent::MyNumber;
+  else BallController = -1;
+  BallConf = ball.conf;
+  BallFree = BallController == -1;
+
+  if (!BallFree) {
+    if (TheirControllerCount == 0) ControlShare = 1.0f;
+    else ControlShare = (OurControllerCount > 0 || ball.kickable) ? 0.5f : 0.0f;
+    InterceptionCached = false;
+  } else {
+    // The table of the previous cycle is carried on from the latest sight unless the
+    // ball changed against its estimate.
+    if (ball.refreshed) InterceptionCached = false;
+    Skill::interception.SetInterceptionInfo(!InterceptionCached);
+    InterceptionCached = true;
+  }
+  AttackMode = SetSituationMode(wm::Self.attackness(), wm::Self.defendness(), ControlShare, ball.pos);
+
+  if (!BallFree) {
+    Renew(CtrlHist, BallController, CurrentTime);
+    Renew(FutureHist, CtrlHist.latest().player, CurrentTime);
+  } else {
+    if (ball.IsOtherKick() && !FutureHist.empty() && FutureHist.latest().time > CtrlHist.latest().time + 3)
+      CtrlHist.append(FutureHist.latest().player, FutureHist.latest().time);
+    if (FutureHist.empty() || ball.update_time > FutureHist.latest().time)
+      Renew(FutureHist, FutureController, CurrentTime);
+  }
+  if (!BallFree) {
+    FutureController = BallController;
+    ControlCycles = 0.0f;
+  }
+  UpdateState();
+}
+
+// ---- field-state track --------------------------------------------------------------
+
+namespace {
+
+bool SeenOrHeard(const MobileObject& o) { return o.seen_this_cycle || o.heard_pos_taken; }
+
+// The risk around a holder's position.
+float RiskAround(const TVector<float>& pos) { return Agent::bhcharacter.Cal_DefD_Around(pos); }
+
+bool BallWithinKickable(const Player& p) { return (p.pos - wm::ball.pos).mod() < p.kickable_area; }
+
+}  // namespace
+
+bool FieldStateTrack::Observable(const FieldState& prev) const {
+  const Situation& sit = static_cast<const Situation&>(*this);
+  if (sit.PlayMode != PM_Play_On) return prev.kind != FS_SetPlay;
+  const Ball& ball = wm::ball;
+  switch (prev.kind) {
+    case FS_Intercept: return SeenOrHeard(ball);
+    case FS_Hold:
+      return SeenOrHeard(ball) || (Player::IsUniformNo(prev.player) && SeenOrHeard(wm::GetPlayer(prev.player)));
+    case FS_Unknown: return ball.seen_this_cycle;
+    default: return true;
+  }
+}
+
+void FieldStateTrack::Infer(const FieldState& prev) {
+  current = prev;
+  ++current.duration;
+  const float conf = std::min(wm::ball.conf, wm::GetPlayer(prev.player).conf);
+  if (prev.kind == FS_Intercept) {
+    current.conf = conf;
+    current.cycles = prev.cycles - 1.0f;
+    if (current.cycles < 0.5f) {
+      current.kind = FS_Hold;
+      current.duration = 1;
+      current.cycles = RiskAround(current.pos);
+    }
+  } else if (prev.kind == FS_Hold) {
+    current.conf = conf;
+    current.cycles = 0.9f * prev.cycles + 0.1f;
+  }
+}
+
+float FieldStateTrack::Attack(const FieldState& prev) const {
+  const Situation& sit = static_cast<const Situation&>(*this);
+  const Field& field = wm::FieldInfo;
+  const Interception& it = Skill::interception;
+  float attack;
+  if (current.ismine) {
+    attack = 1.0f;
+    if (field.num_opponents > 0 && BallWithinKickable(field.TheirPlayer_Close2Ball(0))) {
+      attack -= 0.2f;
+      if (!prev.ismine) attack -= 0.2f;
+    } else if (sit.BallFree && it.their_cycles < it.our_cycles + 1.0f) {
+      attack -= 0.2f;
+    }
+  } else {
+    attack = 0.0f;
+    if (field.num_teammates > 0 && BallWithinKickable(field.MyPlayer_Close2Ball(0))) {
+      attack += 0.2f;
+      if (prev.ismine) attack += 0.3f;
+    } else if (sit.BallFree && it.our_cycles < it.their_cycles + 1.0f) {
+      attack += 0.2f;
+      if (prev.ismine) attack += 0.2f;
+    }
+  }
+  return attack;
+}
+
+void FieldStateTrack::Observe(const FieldState& prev) {
+  const Situation& sit = static_cast<const Situation&>(*this);
+  const Ball& ball = wm::ball;
+  ObserveTime = sit.CurrentTime;
+  current = FieldState();
+  current.duration = 1;
+  if (sit.PlayMode != PM_Play_On) {
+    current.kind = FS_SetPlay;
+    current.pos = ball.pos;
+  } else if (!ball.pos_valid()) {
+    current.kind = FS_Unknown;
+    current.conf = 1.0f;
+  } else if (sit.BallFree) {
+    current.kind = FS_Intercept;
+    current.player = sit.FutureController;
+    current.ismine = Player::IsMyPlayer(current.player);
+    const Player& p = wm::GetPlayer(current.player);
+    current.cycles = p.IT_inf.cycles;
+    current.pos = p.IT_inf.point;
+    current.conf = std::min(ball.conf, p.conf);
+    const Field& field = wm::FieldInfo;
+    if (field.num_players > 0) {
+      const Player& near = field.GetPlayer_Close2Ball(0);
+      if (near.MinDist(ball.pos) < near.kickable_area) {
+        const float u = ((near.pos - ball.pos).mod() - near.kickable_area) / (0.1f + near.active_radius);
+        current.hold = u < 0.0f ? 1.0f : 1.0f - u;
+      }
+    }
+  } else {
+    current.kind = FS_Hold;
+    current.player =
+        Player::IsUniformNo(prev.player) && sit.IsController(prev.player) ? prev.player : sit.BallController;
+    current.ismine = Player::IsMyPlayer(current.player);
+    current.conf = 1.0f;
+    current.pos = wm::GetPlayer(current.player).pos;
+    current.hold = 1.0f;
+    if (current.ismine) current.cycles = RiskAround(current.pos);
+  }
+  if (current.kind == FS_Intercept || current.kind == FS_Hold) current.attack = Attack(prev);
+  if (current.kind == prev.kind && (current.kind == FS_Unknown || current.player == prev.player))
+    current.duration += prev.duration;
+}
+
+void FieldStateTrack::UpdateState() {
+  const FieldState prev = current;
+  if (Observable(prev)) Observe(prev);
+  else Infer(prev);
+  history.Store(static_cast<const Situation&>(*this).CurrentTime, current);
 }

@@ -83,19 +83,36 @@ struct ControlHistory {
   }
 };
 
+// Who has the ball, cycle by cycle. The track is the first part of the Situation and
+// exists only as that part: its update reads the situation's ball-control facts.
 class FieldStateTrack {
  public:
+  // Records this cycle's field state: observed when the state can be seen this cycle,
+  // else carried on from the previous one; stored in the history under the cycle.
+  void UpdateState();
+
   TimedDataArray<FieldState, 10> history;
   FieldState current;
   int ObserveTime = -1;
   ControlHistory CtrlHist;
   ControlHistory FutureHist;
+
+ protected:
+  FieldStateTrack() = default;
+
+ private:
+  // Whether this cycle shows the state anew (by the kind it had).
+  bool Observable(const FieldState& prev) const;
+  void Observe(const FieldState& prev);
+  void Infer(const FieldState& prev);
+  // How favourable an intercept or hold state is for the own side.
+  float Attack(const FieldState& prev) const;
 };
 
 class Situation : public FieldStateTrack {
  public:
-  static const int MAX_HEARD_MODES = 5;
-  static const int MAX_CONTROLLERS = 5;
+  static constexpr int MAX_HEARD_MODES = 5;
+  static constexpr int MAX_CONTROLLERS = 5;
 
   void UpdateTime(bool stopped, int T);
   void HearMode(TeamPlayMode mode);
@@ -106,13 +123,20 @@ class Situation : public FieldStateTrack {
   void TakePenaltySide();
   void UpdateScore(char side);
   void SetKickOffMode(KickOff_Mode mode) { KickOffMode = mode; }
+  // The ball-control analysis of the cycle: this cycle's controllers, the ball
+  // controller and whether the ball is free, the control share, the interception
+  // table while the ball is free, the attack mode, the control histories and the
+  // field state.
+  void JudgeSituation();
   GameState JudgeGameState();
+  // Where the ball will be controlled next: the future controller's interception point
+  // while the ball is free and moves as known, else the ball's position.
+  TVector<float> NextControlBallPos() const;
+  // The player controls the ball this cycle (listed among the controllers, or the
+  // agent with the ball kickable).
+  bool IsController(int n) const;
   bool SetSituationMode(float attackness, float defendness, float share, const TVector<float>& ball);
   bool IsControllerOrFutureController(int n) const;
-  // Where the ball will next be controlled: NextControlPoint for a free ball whose
-  // velocity is trusted (confidence 0.8 or more) and whose future controller is known,
-  // else the ball's position.
-  TVector<float> NextControlBallPos() const;
   bool IsControllerOrFutureController(char side, int n) const;
   void TimeShift();
   void LogGameState() {}

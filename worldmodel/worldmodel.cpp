@@ -44,10 +44,21 @@ void SetCurrentCycle(int cycle) { current_cycle.store(cycle, std::memory_order_r
 // ---------------------------------------------------------------------------------------
 
 #include "decision/agent.h"
+#include "perception/bitaudio.h"
 #include "runtime/clientparam.h"
 #include "runtime/log.h"
 #include "runtime/serverparam.h"
 #include "worldmodel/unknownplayer.h"
+
+namespace {
+
+// The role-type name of player n's role in the formation file, blank when it has none.
+const char* RoleTypeName(int n) {
+  const tPlayerType* type = wm::formationset.GetPlayerType(n);
+  return type != nullptr ? type->name : " ";
+}
+
+}  // namespace
 
 namespace wm {
 
@@ -105,7 +116,7 @@ void InitializeObjs() {
     mate.set_assign_no(i);
     const int r = rolemap.RoleOfNumber(i);
     if (r >= 1 && r <= 11) {
-      mate.SetRole(r, " ");
+      mate.SetRole(r, RoleTypeName(i));
       mate.SetOldRole(FieldParam::FP_attackness[r - 1], FieldParam::FP_leftness[r - 1],
                       FieldParam::FP_aggressiveness[r - 1], FieldParam::FP_creativeness[r - 1]);
     }
@@ -124,7 +135,7 @@ void InitializeObjs() {
   Self.is_goalie = ClientParam::goalie;
   const int myrole = ClientParam::Number;
   if (myrole >= 1 && myrole <= 11) {
-    Self.SetRole(myrole, " ");
+    Self.SetRole(myrole, RoleTypeName(Agent::MyNumber));
     Self.SetOldRole(FieldParam::FP_attackness[myrole - 1], FieldParam::FP_leftness[myrole - 1],
                     FieldParam::FP_aggressiveness[myrole - 1], FieldParam::FP_creativeness[myrole - 1]);
   }
@@ -134,12 +145,19 @@ void InitializeObjs() {
   UnknownMyPlayerList.SetKind(PS_Mine);
   UnknownTheirPlayerList.SetKind(PS_Theirs);
   TeamlessPlayerList.SetKind(PS_Unknown);
-  // The field analysis's sensitivity networks; one that cannot be read stays unloaded.
+  // The networks; one that cannot be read stays unloaded and the match goes on.
+  if (!formation.FMDefense.RestoreNet(ClientParam::FM_defense_weightfile))
+    my_error("load weight file %s failed", ClientParam::FM_defense_weightfile);
+  if (!formation.FMOffense.RestoreNet(ClientParam::FM_offense_weightfile))
+    my_error("load weight file %s failed", ClientParam::FM_offense_weightfile);
   if (!FieldInfo.Off_Sensitivity.RestoreNet(ClientParam::Off_sen_weightfile))
     my_error("load weightfile %s failed", ClientParam::Off_sen_weightfile);
   if (!FieldInfo.DF_Sensitivity.RestoreNet(ClientParam::DF_Sensitivity_weightfile))
     my_error("load weightfile %s failed", ClientParam::DF_Sensitivity_weightfile);
+  formation.SetFormation();
   FieldInfo.Initialize();
+  // The say codec completes heard positions from the formations' general points.
+  CBitAuditory::general_point = GeneralPointOfPlayer;
   if (FieldInfo.our_goalie >= 1 && FieldInfo.our_goalie <= 11) MyTeam[FieldInfo.our_goalie - 1].is_goalie = true;
   if (FieldInfo.their_goalie >= 1 && FieldInfo.their_goalie <= 11)
     TheirTeam[FieldInfo.their_goalie - 1].is_goalie = true;
