@@ -4,6 +4,7 @@
 #define DECISION_AGENT_H
 
 #include "decision/setplay.h"
+#include "skills/dribble.h"
 #include "skills/mediator.h"
 #include "skills/motion.h"
 #include "skills/stamincontrol.h"
@@ -19,6 +20,7 @@ class Agent {
   static Mediator mediator;       // the per-cycle arbiter of proposals
   static Stamincontrol scontrol;  // stamina control of positioning runs
   static SetPlays setplay;        // set plays by play mode
+  static CrazyDribble crazydribble;  // the break-through dribble
 
   // Start-up of the decision side, after the init reply and the parameter messages.
   static bool Initialize();
