@@ -17,7 +17,7 @@ int Agent::MyNumber = 0;
 bool Agent::InitedOpp = false;
 
 // The decision singletons, in their order of construction. The components of later
-// stages (ball handling, break-through dribble) join them here as they are built.
+// stages (ball handling) join them here as they are built.
 Behaviors Agent::motion;
 Goalie Agent::goalie;
 Positioning Agent::positioning;
@@ -25,8 +25,9 @@ Mediator Agent::mediator;
 Stamincontrol Agent::scontrol;
 Script Agent::script;
 SetPlays Agent::setplay;
-Scenario Agent::scenarior;
 BHCharacter Agent::bhcharacter;
+CrazyDribble Agent::crazydribble;
+Scenario Agent::scenarior;
 
 bool Agent::Initialize() {
   InitedOpp = false;
@@ -93,11 +94,14 @@ void Agent::Decide() {
   switch (state) {
     case GS_Before_Kick_Off: setplay.kickoff.going(); break;
     case GS_Play_On:
-      // Own role 1-11, not held by its own tackle. Not built yet, in their places
-      // before the interception: the break-through dribble, then ball handling.
-      if (wm::Self.role >= 1 && wm::Self.role <= 11 && !wm::Self.tackling_now &&
-          !Skill::interception.SmartInterception())
-        positioning.Position();
+      // Own role 1-11, not held by its own tackle: the break-through dribble, else (not
+      // built yet, in its place) ball handling, else the interception, else positioning.
+      if (wm::Self.role >= 1 && wm::Self.role <= 11 && !wm::Self.tackling_now) {
+        if (crazydribble.ICanCrazyDribble())
+          crazydribble.DoCrazyDribble(1.0f);
+        else if (!Skill::interception.SmartInterception())
+          positioning.Position();
+      }
       break;
     case GS_Their_Set_Play:
       if (!setplay.newsetplay.SmartKillGoalieKick()) positioning.Defense();

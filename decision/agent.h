@@ -9,6 +9,7 @@
 #include "decision/positioning.h"
 #include "decision/scenario.h"
 #include "decision/setplay.h"
+#include "skills/dribble.h"
 #include "skills/mediator.h"
 #include "skills/motion.h"
 #include "skills/stamincontrol.h"
@@ -29,6 +30,7 @@ class Agent {
   static Goalie goalie;           // the goalkeeper's decisions
   static Scenario scenarior;      // memory of the own offside line
   static BHCharacter bhcharacter; // the ball holder's surroundings
+  static CrazyDribble crazydribble;  // the break-through dribble
 
   // Start-up of the decision side, after the init reply and the parameter messages.
   static bool Initialize();
