@@ -103,6 +103,24 @@ std::map<int, TVector<float>> KickOffPositions() {
   return out;
 }
 
+// Nothing takes the kick-off yet, so a few cycles into it the referee lets play go on
+// with the ball where the kick-off left it, on the centre spot. Returns the cycle play
+// went on from, or -1 when no kick-off came within 30 seconds.
+int LetPlayGoOn(servermodel::UdpServer& server) {
+  int from = -1;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (from < 0 && std::chrono::steady_clock::now() < give_up) {
+    server.with_model([&](servermodel::Model& m) {
+      if (m.play_mode().mode == Mode::KickOff && m.time() >= 3) {
+        m.set_play_mode({Mode::PlayOn, 0});
+        from = m.time();
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return from;
+}
+
 TEST(TeamEndToEnd, ElevenPlayersConnectLineUpAndEndAtTimeOver) {
   if (access(BINARY_DIR "/player", X_OK) != 0) GTEST_SKIP() << "no player program built";
   const int kick_off_cycles = 40;  // stopped steps before kick-off: connect and line up
@@ -121,19 +139,7 @@ TEST(TeamEndToEnd, ElevenPlayersConnectLineUpAndEndAtTimeOver) {
     team.push_back(Launch(n, server.port()));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  // Nothing takes the kick-off yet, so a few cycles into it the test lets play go on
-  // with the ball where the kick-off left it, on the centre spot.
-  int play_on_from = -1;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (play_on_from < 0 && std::chrono::steady_clock::now() < give_up) {
-    server.with_model([&](servermodel::Model& m) {
-      if (m.play_mode().mode == Mode::KickOff && m.time() >= 3) {
-        m.set_play_mode({Mode::PlayOn, 0});
-        play_on_from = m.time();
-      }
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const int play_on_from = LetPlayGoOn(server);
   const bool finished = server.wait_finished(60000);
   for (Process& p : team) Reap(p, std::chrono::milliseconds(8000));
   ASSERT_TRUE(finished);
@@ -287,6 +293,7 @@ TEST(TeamEndToEnd, DISABLED_DecisionTimeOverALongRun) {
   ASSERT_TRUE(server.start());
   std::vector<Process> team;
   for (int n = 1; n <= 11; ++n) team.push_back(Launch(n, server.port()));
+  LetPlayGoOn(server);
   server.wait_finished(120000);
   for (Process& p : team) Reap(p, std::chrono::milliseconds(8000));
   for (std::size_t k = 0; k < team.size(); ++k) {
