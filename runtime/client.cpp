@@ -108,8 +108,10 @@ CycleWait DecideCycleWait(const CycleWaitInput& in) {
     }
   }
   if (in.clock_running) {
+    // Half a step: 50 ms at the normal step, and never past the next sense_body when the
+    // server runs faster.
     out.kind = CycleWaitKind::Sound;
-    out.milliseconds = 50;
+    out.milliseconds = static_cast<int>(0.5f * in.step);
   }
   return out;
 }
@@ -173,6 +175,14 @@ void* InfProc(void*) {
         break;
       case SensorMessageKind::SenseBody:
         SetEvent(newsenseinfo_event);
+        break;
+      case SensorMessageKind::Hear:
+        // A teammate's message ends the control thread's wait for one.
+        if (sensory.TeamSayTaken) {
+          Log::recmsg.LogAction(3, "hear Time %.2f",
+                                World::stopwatch.MsCheckBetween(SenseReceived, TeamSayReceived, sense, -1.0f));
+          SetEvent(newsoundinfo_event);
+        }
         break;
       default:
         break;
@@ -265,7 +275,7 @@ void* CtrlProc(void*) {
       }
     } else {
       if (wait.kind == CycleWaitKind::Sound) {
-        Log::recmsg.LogAction(3, "%d wait sound %.0f", t, 50.0);
+        Log::recmsg.LogAction(3, "%d wait sound %.0f", t, static_cast<double>(wait.milliseconds));
         WaitEventFor(newsoundinfo_event, wait.milliseconds);
       }
       watch.TimeNow(WaitEnd, t);

@@ -80,7 +80,7 @@ struct CycleWait {
 
 // The wait rule: wait for this cycle's see when it is due early enough in the cycle and
 // there is more than 5 ms left to wait for it; otherwise, while the clock runs, wait up
-// to 50 ms for a teammate's say message.
+// for half a step (50 ms at the normal step) for a teammate's say message.
 CycleWait DecideCycleWait(const CycleWaitInput& in);
 // How long a sight wait may last from now: step - 0.25 * cost - since_sense, truncated.
 int SightWaitMs(float step, float cost, float since_sense);

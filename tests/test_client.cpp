@@ -33,6 +33,13 @@ const WaitCase kWaitCases[] = {
     {"only 5 ms left: say wait instead", {100, 24, false, true, 150, 100, 89}, CycleWaitKind::Sound, 50, true},
     {"slow server: step 200, cost 48", {200, 48, false, true, 300, 150, 20}, CycleWaitKind::Sight, 168, true},
     {"narrow view, due at once", {100, 24, false, true, 75, 80, 0}, CycleWaitKind::Sight, 94, true},
+    // Five times real speed (step 20): a see is waited for only when it is due within
+    // 20 - 18 = 2 ms, at most until 14 ms; the say wait ends before the next sense_body.
+    {"step 20, see due at once", {20, 24, false, true, 30, 30, 1}, CycleWaitKind::Sight, 13, true},
+    {"step 20, see due at 5 ms", {20, 24, false, true, 30, 25, 1}, CycleWaitKind::Sound, 10, false},
+    {"step 20, see already here", {20, 24, true, true, 30, 10, 1}, CycleWaitKind::Sound, 10, false},
+    {"step 20, clock stopped", {20, 24, true, false, 30, 10, 1}, CycleWaitKind::None, 0, false},
+    {"slow server: step 200, see already here", {200, 48, true, true, 300, 150, 20}, CycleWaitKind::Sound, 100, false},
 };
 
 TEST(ControlThreadWaitRule, Table) {

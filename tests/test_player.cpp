@@ -196,4 +196,33 @@ TEST(PlayerProcess, ForeignAndEmptyDatagramsAreIgnored) {
   EXPECT_LT(run.seconds, 4.0 + 4.0 + 2.0);
 }
 
+// After the referee's time_over the player plays exactly three more cycles: its receive
+// thread drops the next datagram and stops, the server falls silent for it, and the
+// watchdog ends the run. Each sense_body after the time_over skips a cycle, so every one
+// the control thread handles shows as a "Miss 1 cycles?" line stamped with its cycle.
+TEST(PlayerProcess, ThreeCyclesAfterTimeOver) {
+  const auto sense_body = [](int t) {
+    return "(sense_body " + std::to_string(t) +
+           " (view_mode high normal) (stamina 8000 1) (speed 0 0) (head_angle 0) (kick 0) (dash 0)"
+           " (turn 0) (say 0) (turn_neck 0) (catch 0) (move 0) (change_view 0) (arm (movable 0)"
+           " (expires 0) (target 0 0) (count 0)) (focus (target none) (count 0)) (tackle (expires 0)"
+           " (count 0)))";
+  };
+  FakeServer server;
+  server.parameter_messages = testsupport::ParameterMessages(Transcript());
+  // Cycles far apart, so that each is handled whole before the next message comes.
+  server.cycles.push_back({200, "(hear 0 referee play_on)", false});
+  for (int t = 1; t <= 10; ++t) server.cycles.push_back({200, sense_body(t), false});
+  server.cycles.push_back({200, "(hear 10 referee time_over)", false});
+  for (int t = 12; t <= 20; t += 2) server.cycles.push_back({t == 12 ? 0 : 200, sense_body(t), false});
+  server.start();
+  auto run = RunPlayer(PlayerArgs(server.port()), 30s);
+
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "ByeBye...\n")) << run.output;
+  for (int t : {12, 14, 16})
+    EXPECT_TRUE(Contains(run.output, "time " + std::to_string(t) + "): Miss 1 cycles?\n")) << t << run.output;
+  for (int t : {18, 20}) EXPECT_FALSE(Contains(run.output, "time " + std::to_string(t) + ")")) << t << run.output;
+}
+
 }  // namespace

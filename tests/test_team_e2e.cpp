@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -15,11 +16,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include "decision/agent.h"
 #include "runtime/clientparam.h"
+#include "runtime/serverparam.h"
 #include "servermodel/udp_server.h"
 #include "worldmodel/formationset.h"
 #include "worldmodel/playertype.h"
@@ -102,6 +103,24 @@ std::map<int, TVector<float>> KickOffPositions() {
   return out;
 }
 
+// Nothing takes the kick-off yet, so a few cycles into it the referee lets play go on
+// with the ball where the kick-off left it, on the centre spot. Returns the cycle play
+// went on from, or -1 when no kick-off came within 30 seconds.
+int LetPlayGoOn(servermodel::UdpServer& server) {
+  int from = -1;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (from < 0 && std::chrono::steady_clock::now() < give_up) {
+    server.with_model([&](servermodel::Model& m) {
+      if (m.play_mode().mode == Mode::KickOff && m.time() >= 3) {
+        m.set_play_mode({Mode::PlayOn, 0});
+        from = m.time();
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return from;
+}
+
 TEST(TeamEndToEnd, ElevenPlayersConnectLineUpAndEndAtTimeOver) {
   if (access(BINARY_DIR "/player", X_OK) != 0) GTEST_SKIP() << "no player program built";
   const int kick_off_cycles = 40;  // stopped steps before kick-off: connect and line up
@@ -131,6 +150,7 @@ TEST(TeamEndToEnd, ElevenPlayersConnectLineUpAndEndAtTimeOver) {
     team.push_back(Launch(n, server.port()));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  const int play_on_from = LetPlayGoOn(server);
   const bool finished = server.wait_finished(60000);
   for (Process& p : team) Reap(p, std::chrono::milliseconds(8000));
   ASSERT_TRUE(finished);
@@ -152,7 +172,8 @@ TEST(TeamEndToEnd, ElevenPlayersConnectLineUpAndEndAtTimeOver) {
     if (r.mode.mode == Mode::BeforeKickOff) before = &r;
   ASSERT_NE(before, nullptr);
   const std::map<int, TVector<float>> expected = KickOffPositions();
-  std::map<int, int> taken;  // spot (by number) -> players on it
+  std::map<int, int> taken;    // spot (by number) -> players on it
+  std::map<int, int> role_of;  // the server's uniform number -> the role whose spot it took
   for (const servermodel::Player& p : before->players) {
     if (p.side != 'l') continue;
     int spot = -1;
@@ -160,16 +181,64 @@ TEST(TeamEndToEnd, ElevenPlayersConnectLineUpAndEndAtTimeOver) {
       if (std::hypot(p.pos.x - e.second.x, p.pos.y - e.second.y) < 0.05) spot = e.first;
     EXPECT_NE(spot, -1) << "player " << p.unum << " at (" << p.pos.x << ", " << p.pos.y << ")";
     ++taken[spot];
+    role_of[p.unum] = spot;
   }
   for (int n = 1; n <= 11; ++n) EXPECT_EQ(taken[n], 1) << "spot of role " << n;
+
+  // Once play is on, the players run to their positions: each field player that stands
+  // more than 5 m from its strategic position for the ball (offensive or defensive,
+  // whichever is nearer, as the formation file gives them) at least halves that distance
+  // within 15 cycles.
+  ASSERT_GE(play_on_from, 0) << "the kick-off never came";
+  const auto at_time = [&](int time) -> const servermodel::CycleRecord* {
+    for (const servermodel::CycleRecord& r : record)
+      if (r.time == time) return &r;
+    return nullptr;
+  };
+  const servermodel::CycleRecord* start = at_time(play_on_from);
+  const servermodel::CycleRecord* later = at_time(play_on_from + 15);
+  ASSERT_TRUE(start != nullptr && later != nullptr);
+  const auto off_position = [&](const servermodel::Player& p, const servermodel::Vec& ball) {
+    const TVector<float> b(static_cast<float>(ball.x), static_cast<float>(ball.y));
+    float d = 1e9f;
+    for (int kind : {SBP_OFFENSIVE, SBP_DEFENSIVE}) {
+      const TVector<float> s = wm::formationset.GetStrategicPosition(kind, b, role_of[p.unum]);
+      d = std::fmin(d, std::hypot(static_cast<float>(p.pos.x) - s.x, static_cast<float>(p.pos.y) - s.y));
+    }
+    return d;
+  };
+  int runners = 0;
+  for (const servermodel::Player& p : start->players) {
+    if (p.side != 'l' || role_of[p.unum] <= 1) continue;
+    const float before_run = off_position(p, start->ball.pos);
+    if (before_run <= 5.0f) continue;
+    ++runners;
+    for (const servermodel::Player& q : later->players) {
+      if (q.side != 'l' || q.unum != p.unum) continue;
+      EXPECT_LT(off_position(q, later->ball.pos), 0.5f * before_run)
+          << "role " << role_of[p.unum] << " from (" << p.pos.x << ", " << p.pos.y << ") to (" << q.pos.x
+          << ", " << q.pos.y << ")";
+    }
+  }
+  EXPECT_GE(runners, 4) << "the kick-off spots lie on the strategic positions: nothing to check";
+
+  // The goalkeeper keeps to its penalty area throughout the play.
+  for (const servermodel::CycleRecord& r : record) {
+    if (r.time < play_on_from || r.mode.mode != Mode::PlayOn) continue;
+    for (const servermodel::Player& p : r.players)
+      if (p.side == 'l' && role_of[p.unum] == 1) {
+        EXPECT_LE(p.pos.x, -ServerParam::semi_pitch_length + ServerParam::penalty_area_length) << "at " << r.time;
+        EXPECT_LE(std::fabs(p.pos.y), ServerParam::penalty_area_width / 2) << "at " << r.time;
+      }
+  }
 
   // A real formation: no two players share a spot.
   for (int a = 1; a <= 11; ++a)
     for (int b = a + 1; b <= 11; ++b)
       EXPECT_GT((expected.at(a) - expected.at(b)).mod(), 2.0f) << a << " and " << b;
 
-  // How many of the cycles each player answered with at least one command (reported:
-  // with no positioning yet, play on leaves most of them without a proposal).
+  // How many of the cycles each player answered with at least one command (reported: a
+  // player standing on its spot before the kick-off, or in its position, sends nothing).
   std::map<int, std::map<int, bool>> answered;
   for (const servermodel::CommandRecord& c : commands)
     if (c.side == 'l') answered[c.unum][c.time * 1000 + c.stopped] = true;
@@ -179,13 +248,27 @@ TEST(TeamEndToEnd, ElevenPlayersConnectLineUpAndEndAtTimeOver) {
   RecordProperty("cycles_answered", shares);
   std::printf("cycles answered (of %zu):%s\n", record.size(), shares.c_str());
 
-  // No player sends more than one body command in a cycle.
-  std::map<std::tuple<int, int, int>, int> body;
+  // No player sends more than one body command in a cycle. The server counts a command
+  // in the cycle it arrives in, and a decision that ends after the step has passed
+  // lands in the next one, so a cycle may hold two when the one before held none: each
+  // body command must go to a cycle of its own, its arrival cycle or the one before.
+  std::map<std::pair<int, int>, int> cycle_index;  // (time, stopped) -> index in the record
+  for (std::size_t k = 0; k < record.size(); ++k) cycle_index[{record[k].time, record[k].stopped}] = static_cast<int>(k);
+  std::map<int, std::map<int, std::string>> body;  // player -> cycle index -> its body commands
   for (const servermodel::CommandRecord& c : commands)
-    if (c.side == 'l' && IsBodyCommand(c.text)) ++body[std::make_tuple(c.unum, c.time, c.stopped)];
-  for (const auto& entry : body)
-    EXPECT_LE(entry.second, 1) << "player " << std::get<0>(entry.first) << " at "
-                               << std::get<1>(entry.first);
+    if (c.side == 'l' && IsBodyCommand(c.text) && cycle_index.count({c.time, c.stopped}))
+      body[c.unum][cycle_index[{c.time, c.stopped}]] += c.text;
+  for (const auto& player : body) {
+    int free_before = -1;  // the cycle before, when no command has taken it
+    for (const auto& cycle : player.second) {
+      const int k = cycle.first;
+      const auto n = std::count(cycle.second.begin(), cycle.second.end(), '(');
+      const bool previous_free = free_before == k - 1 || player.second.count(k - 1) == 0;
+      EXPECT_TRUE(n == 1 || (n == 2 && previous_free))
+          << "player " << player.first << " at " << record[k].time << ": " << cycle.second;
+      free_before = n == 1 && previous_free ? k : -1;
+    }
+  }
 
   // Every process ends by itself once the match is over, having run its decision in at
   // least 95 % of the cycles (the control thread reports each gap as "Miss %d cycles?").
@@ -221,6 +304,7 @@ TEST(TeamEndToEnd, DISABLED_DecisionTimeOverALongRun) {
   ASSERT_TRUE(server.start());
   std::vector<Process> team;
   for (int n = 1; n <= 11; ++n) team.push_back(Launch(n, server.port()));
+  LetPlayGoOn(server);
   server.wait_finished(120000);
   for (Process& p : team) Reap(p, std::chrono::milliseconds(8000));
   for (std::size_t k = 0; k < team.size(); ++k) {
