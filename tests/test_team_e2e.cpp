@@ -188,7 +188,8 @@ TEST(TeamEndToEnd, ElevenPlayersConnectLineUpAndEndAtTimeOver) {
   // Once play is on, the players run to their positions: each field player that stands
   // more than 5 m from its strategic position for the ball (offensive or defensive,
   // whichever is nearer, as the formation file gives them) at least halves that distance
-  // within 15 cycles.
+  // within 40 cycles (with the ball free and far away the backs move up at the
+  // defence's formation speed, not at a sprint).
   ASSERT_GE(play_on_from, 0) << "the kick-off never came";
   const auto at_time = [&](int time) -> const servermodel::CycleRecord* {
     for (const servermodel::CycleRecord& r : record)
@@ -196,7 +197,7 @@ TEST(TeamEndToEnd, ElevenPlayersConnectLineUpAndEndAtTimeOver) {
     return nullptr;
   };
   const servermodel::CycleRecord* start = at_time(play_on_from);
-  const servermodel::CycleRecord* later = at_time(play_on_from + 15);
+  const servermodel::CycleRecord* later = at_time(play_on_from + 40);
   ASSERT_TRUE(start != nullptr && later != nullptr);
   const auto off_position = [&](const servermodel::Player& p, const servermodel::Vec& ball) {
     const TVector<float> b(static_cast<float>(ball.x), static_cast<float>(ball.y));
