@@ -182,6 +182,9 @@ int Readline(std::string& out) {
 
 int InitInstance_E() {
   SeedRandom();
+  // The replay is the offline mode: with it on, the logs opened never include the
+  // match record, which would empty the file about to be read.
+  ClientParam::do_offclient = true;
   Log::InitLog();
   Network::sock = nullptr;
   World::stopwatch.SetClock(ReplayClock);

@@ -204,6 +204,15 @@ TEST_F(Replay, CommandEffectsGoIntoTheHistories) {
   EXPECT_FLOAT_EQ(replay_fixed_view.to, 40.0f);
 }
 
+// The record being read is never opened for writing, whatever the options say.
+TEST_F(Replay, RecordSurvivesItsReplay) {
+  ClientParam::do_offclient = false;
+  ClientParam::do_mat = true;
+  const std::string record = Record().StartUp().Cycle("(sense_body 1 (view_mode high normal))").text;
+  ASSERT_EQ(Run(record), 1);
+  EXPECT_EQ(ReadFile(dir_ + "/record"), record);
+}
+
 // ---- A record of the live player -----------------------------------------------------
 
 // The real server's messages from `from` seconds of the transcript on, for `seconds`,
@@ -312,6 +321,35 @@ TEST_F(Replay, LiveRecordReplaysToTheSameDecisions) {
   for (std::size_t at = live.find("[Exec]"); at != std::string::npos; at = live.find("[Exec]", at + 1)) ++cycles;
   EXPECT_EQ(blocks, cycles);
   EXPECT_NE(dump_.find("[basic]\nmyside: l\nmynumber: 1\nballpos: "), std::string::npos) << dump_.substr(0, 300);
+}
+
+// The middle cycle sees the ball at the player's feet in play on, the others see it far
+// away. The replays go on from cycles later than any replayed before in this process
+// (the world model lives on between replays), so they come last.
+std::string BallRecord(int first) {
+  Record record;
+  record.Line("Init", "Alpha").Line("Init", "(init l 1 play_on)");
+  for (const std::string& message : testsupport::ParameterMessages(Transcript())) record.Line("Init", message);
+  for (int t = first; t < first + 3; ++t) {
+    const std::string cycle = std::to_string(t);
+    record.Line("Info", "(sense_body " + cycle + " (view_mode high normal))");
+    record.Line("Info", "(see " + cycle + " ((b) " + (t == first + 1 ? "0.5" : "30.0") + " 0))");
+    record.Line("Upda", "").Line("Exec", "");
+  }
+  return record.text;
+}
+
+TEST_F(Replay, PassOnlyDumpsTheCyclesWithTheBall) {
+  ASSERT_EQ(Run(BallRecord(1001), true, false), 1);
+  for (const char* block : {">time 1001 ", ">time 1002 ", ">time 1003 "}) {
+    EXPECT_NE(dump_.find(block), std::string::npos) << block << dump_;
+  }
+  ASSERT_EQ(Run(BallRecord(2001), true, true), 1);
+  EXPECT_EQ(dump_.find(">time"), dump_.rfind(">time")) << dump_;  // one block
+  EXPECT_EQ(dump_.rfind(">time 2002 ", 0), 0u) << dump_;
+  EXPECT_NE(dump_.find("[basic]\nmyside: l\nmynumber: 1\nballpos: "), std::string::npos) << dump_;
+  EXPECT_NE(dump_.find("[players]\n1 ("), std::string::npos) << dump_;
+  EXPECT_NE(dump_.find("[Routes]\n"), std::string::npos);
 }
 
 }  // namespace
