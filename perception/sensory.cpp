@@ -355,11 +355,15 @@ void Sensory::change_view(VIEWWIDTH width, VIEWQUALITY quality) {
   NoteViewChangeSent(width, quality);
   if (ClientParam::do_offclient) return;  // the offline replay stops here
   World::stopwatch.TimeEvent(0);
-  const Stopwatch& watch = World::stopwatch;
-  // The match record's view-change line, read back by the offline replay.
-  Log::logmat.LogAction(4, "%d %d %lld %d %d ", 2, 0, watch.GetRawData_Event(0).sec, static_cast<int>(width),
-                        static_cast<int>(quality));
+  // The match record keeps the change (kind 2) so that a replay can stamp it again.
+  Log::logmat.LogAction(4, "%d %d %lld %d %d", 2, 0, World::stopwatch.GetRawData_Event(0).sec,
+                        static_cast<int>(width), static_cast<int>(quality));
+  PredictAfterViewChange(width);
+}
+
+void Sensory::PredictAfterViewChange(int width) {
   if (wm::situation.ClockStopped) return;
+  const Stopwatch& watch = World::stopwatch;
   const float elapsed =
       watch.ScaledMs(watch.GetRawData(SenseReceived, LastSenseTime), watch.GetRawData_Event(0));
   PredictViewChangeCycle(width, elapsed);

@@ -73,6 +73,9 @@ class Sensory : public ParseVisualV8, public ParseParamV8, public ParseSoundV8 {
   // Notes a view change sent to the server (by change_view, or by anyone sharing the
   // link): its quality is in force until the next sense_body reports it.
   void NoteViewChangeSent(int width, int quality);
+  // After a view change stamped on the stopwatch's event: while the clock runs, the
+  // cycle of the first sight under the width, from the sense_body arrival to the stamp.
+  void PredictAfterViewChange(int width);
   void Make_ViewModeDecision();
   void Update();
   void Update_others(int now);

@@ -352,6 +352,12 @@ bool RequestRealTimeScheduling(pthread_t thread, int below_maximum) {
   return pthread_setschedparam(thread, SCHED_RR, &param) == 0;
 }
 
+void SeedRandom() {
+  timeval seed;
+  gettimeofday(&seed, nullptr);
+  std::srand(static_cast<unsigned>(seed.tv_usec));
+}
+
 int InitInstance() {
   if (!TeamNameIsSendable(Perceptron::MyTeamName, static_cast<int>(sizeof Perceptron::MyTeamName) - 1)) {
     my_error("Team name '%s' cannot be sent to the server: it must be one word of 1 to %d "
@@ -360,10 +366,7 @@ int InitInstance() {
     return 0;
   }
 
-  timeval seed;
-  gettimeofday(&seed, nullptr);
-  std::srand(static_cast<unsigned>(seed.tv_usec));
-
+  SeedRandom();
   Log::InitLog();
 
   Network::sock = Network::init_connection(ClientParam::host, ClientParam::port);
