@@ -23,6 +23,7 @@ Mediator Agent::mediator;
 Stamincontrol Agent::scontrol;
 SetPlays Agent::setplay;
 BHCharacter Agent::bhcharacter;
+CrazyDribble Agent::crazydribble;
 
 bool Agent::Initialize() {
   InitedOpp = false;
@@ -71,10 +72,16 @@ int Agent::behave() {
     wm::tacticmanager.Run();
     switch (state) {
       case GS_Before_Kick_Off: setplay.going(); break;
-      // Not built yet, in their places: play on (own role 1-11, not held by its own
-      // tackle) the break-through dribble, else ball handling, else interception, else
-      // positioning; their set play the goalie-kick killer, else defensive positioning;
-      // our set play the own set-play script; the penalty shoot-out the penalty taker.
+      case GS_Play_On:
+        if (wm::Self.role >= 1 && wm::Self.role <= 11 && !wm::Self.tackling_now) {
+          // The break-through dribble first. Not built yet, in their places: else ball
+          // handling, else interception, else positioning.
+          if (crazydribble.ICanCrazyDribble()) crazydribble.DoCrazyDribble(1.0f);
+        }
+        break;
+      // Not built yet, in their places: their set play the goalie-kick killer, else
+      // defensive positioning; our set play the own set-play script; the penalty
+      // shoot-out the penalty taker.
       default: break;
     }
   }

@@ -5,6 +5,7 @@
 
 #include "decision/bh_character.h"
 #include "decision/setplay.h"
+#include "skills/dribble.h"
 #include "skills/mediator.h"
 #include "skills/motion.h"
 #include "skills/stamincontrol.h"
@@ -21,6 +22,7 @@ class Agent {
   static Stamincontrol scontrol;  // stamina control of positioning runs
   static SetPlays setplay;        // set plays by play mode
   static BHCharacter bhcharacter; // the ball holder's surroundings
+  static CrazyDribble crazydribble;  // the break-through dribble
 
   // Start-up of the decision side, after the init reply and the parameter messages.
   static bool Initialize();
