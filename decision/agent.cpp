@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "decision/bh_scheme_lib.h"
 #include "perception/perceptron.h"
 #include "runtime/clientparam.h"
 #include "runtime/log.h"
@@ -19,6 +20,8 @@ bool Agent::InitedOpp = false;
 // stages (goalkeeper, ball handling, positioning, set plays, scripts, break-through
 // dribble, line memory) join them here as they are built.
 Behaviors Agent::motion;
+BallHandle Agent::ballhandle;
+SimBallHandle Agent::simballhandle;
 Mediator Agent::mediator;
 Stamincontrol Agent::scontrol;
 SetPlays Agent::setplay;
@@ -42,7 +45,7 @@ bool Agent::Initialize() {
   Skill::kick.Planner(1).Initvpos(ClientParam::KickOA_weightfile_B);
   Skill::kick.Planner(2).Initvpos(ClientParam::KickOA_weightfile_C);
   Skill::kick.Planner(3).Initvpos(ClientParam::KickOA_weightfile_D);
-  // Not built yet, in its place: the standing schemes (InitializeScheme).
+  InitializeScheme();
   // Last: the tactics. A missing tactic file is reported and the match is played without.
   return wm::tacticmanager.Init();
 }
@@ -74,9 +77,10 @@ int Agent::behave() {
       case GS_Before_Kick_Off: setplay.going(); break;
       case GS_Play_On:
         if (wm::Self.role >= 1 && wm::Self.role <= 11 && !wm::Self.tackling_now) {
-          // The break-through dribble first. Not built yet, in their places: else ball
-          // handling, else interception, else positioning.
+          // The break-through dribble first, else ball handling. Not built yet, in
+          // their places: else interception, else positioning.
           if (crazydribble.ICanCrazyDribble()) crazydribble.DoCrazyDribble(1.0f);
+          else if (ballhandle.CanHandle()) ballhandle.RunHandle(true);
         }
         break;
       // Not built yet, in their places: their set play the goalie-kick killer, else
@@ -96,7 +100,33 @@ int Agent::behave() {
 
 void Agent::TimeShift() {
   mediator.TimeShift();
-  // Not built yet, in its place: the pass module's set-up stamp one cycle back.
+  --ballhandle.SetUpCycle;
+}
+
+void Agent::InitializeScheme() {
+  // The ball holder: every module's default, and in the strips in front of the own goal
+  // no passes across the goal mouth.
+  ballhandle.ControlSchemes.AddGoing(ControlScheme::Make(ControlScheme::RunAll, 0.0f));
+  PassControl left = {};
+  left.Mode = PassControl::Forbid;
+  left.From = 60.0f;
+  left.To = 120.0f;
+  ballhandle.ControlSchemes.AddGoing(ControlScheme::MakePass(0.99f, left, BH_Condition::InDangerArea_Left));
+  PassControl right = left;
+  right.From = -120.0f;
+  right.To = -60.0f;
+  ballhandle.ControlSchemes.AddGoing(ControlScheme::MakePass(0.99f, right, BH_Condition::InDangerArea_Right));
+  // Ball handling seen for a teammate: the pass module alone, considering the agent.
+  simballhandle.ControlSchemes.AddGoing(ControlScheme::MakeEnable(1.0f, true, false, false));
+  PassControl me = {};
+  me.Mode = PassControl::ConsiderPlayer;
+  me.Player = MyNumber;
+  simballhandle.ControlSchemes.AddGoing(ControlScheme::MakePass(0.99f, me));
+  // Not built yet, in their place: the position schemes.
+  // The pass pre-evaluators.
+  ballhandle.Evaluators.PreSchemes.AddGoing(ES_Bhpass_Ghosts::Generate());
+  ballhandle.Evaluators.PreSchemes.AddGoing(BH_SetPlay_ForbidKick::Generate());
+  ballhandle.Evaluators.PreSchemes.AddGoing(BH_SetPlay_PassClose::Generate());
 }
 
 void Agent::InitOpp() {

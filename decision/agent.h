@@ -3,8 +3,10 @@
 #ifndef DECISION_AGENT_H
 #define DECISION_AGENT_H
 
+#include "decision/ballhandle.h"
 #include "decision/bh_character.h"
 #include "decision/setplay.h"
+#include "decision/sim_ballhandle.h"
 #include "skills/dribble.h"
 #include "skills/mediator.h"
 #include "skills/motion.h"
@@ -18,6 +20,8 @@ class Agent {
   static bool InitedOpp;  // the opponents' team name has been printed
 
   static Behaviors motion;        // motion primitives
+  static BallHandle ballhandle;   // the ball holder's choice
+  static SimBallHandle simballhandle;  // ball handling seen for a teammate
   static Mediator mediator;       // the per-cycle arbiter of proposals
   static Stamincontrol scontrol;  // stamina control of positioning runs
   static SetPlays setplay;        // set plays by play mode
@@ -26,6 +30,8 @@ class Agent {
 
   // Start-up of the decision side, after the init reply and the parameter messages.
   static bool Initialize();
+  // The standing schemes of the decision components.
+  static void InitializeScheme();
   // The decision of one cycle (control thread, after the world update). Returns 0 when
   // the cycle is skipped, else 1.
   static int behave();
