@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "decision/bh_scheme_lib.h"
 #include "perception/perceptron.h"
 #include "runtime/clientparam.h"
 #include "runtime/log.h"
@@ -16,10 +17,11 @@
 int Agent::MyNumber = 0;
 bool Agent::InitedOpp = false;
 
-// The decision singletons, in their order of construction. The components of later
-// stages (ball handling) join them here as they are built.
+// The decision singletons, in their order of construction.
 Behaviors Agent::motion;
 Goalie Agent::goalie;
+BallHandle Agent::ballhandle;
+SimBallHandle Agent::simballhandle;
 Positioning Agent::positioning;
 Mediator Agent::mediator;
 Stamincontrol Agent::scontrol;
@@ -94,11 +96,13 @@ void Agent::Decide() {
   switch (state) {
     case GS_Before_Kick_Off: setplay.kickoff.going(); break;
     case GS_Play_On:
-      // Own role 1-11, not held by its own tackle: the break-through dribble, else (not
-      // built yet, in its place) ball handling, else the interception, else positioning.
+      // Own role 1-11, not held by its own tackle: the break-through dribble, else ball
+      // handling, else the interception, else positioning.
       if (wm::Self.role >= 1 && wm::Self.role <= 11 && !wm::Self.tackling_now) {
         if (crazydribble.ICanCrazyDribble())
           crazydribble.DoCrazyDribble(1.0f);
+        else if (ballhandle.CanHandle())
+          ballhandle.RunHandle(true);
         else if (!Skill::interception.SmartInterception())
           positioning.Position();
       }
@@ -116,20 +120,40 @@ void Agent::Decide() {
 }
 
 void Agent::InitializeScheme() {
-  // Not built yet, in their places first: the control schemes of ball handling and of
-  // the simulated ball handling. Then the position schemes, in this order.
+  // The ball holder: every module's default, and in the strips in front of the own goal
+  // no passes across the goal mouth.
+  ballhandle.ControlSchemes.AddGoing(ControlScheme::Make(ControlScheme::RunAll, 0.0f));
+  PassControl left = {};
+  left.Mode = PassControl::Forbid;
+  left.From = 60.0f;
+  left.To = 120.0f;
+  ballhandle.ControlSchemes.AddGoing(ControlScheme::MakePass(0.99f, left, BH_Condition::InDangerArea_Left));
+  PassControl right = left;
+  right.From = -120.0f;
+  right.To = -60.0f;
+  ballhandle.ControlSchemes.AddGoing(ControlScheme::MakePass(0.99f, right, BH_Condition::InDangerArea_Right));
+  // Ball handling seen for a teammate: the pass module alone, considering the agent.
+  simballhandle.ControlSchemes.AddGoing(ControlScheme::MakeEnable(1.0f, true, false, false));
+  PassControl me = {};
+  me.Mode = PassControl::ConsiderPlayer;
+  me.Player = MyNumber;
+  simballhandle.ControlSchemes.AddGoing(ControlScheme::MakePass(0.99f, me));
+  // The position schemes, in this order.
   positioning.Action.AddScheme(PS_Flank_Assist::Generate());
   positioning.Action.AddScheme(PS_Forward_List::Generate());
   positioning.Action.AddScheme(PS_Flank_Shrink::Generate());
   positioning.Action.AddScheme(PS_AllBackfielder_Defence::Generate());
   positioning.Action.AddScheme(PS_Forwarder_Followed::Generate());
   positioning.Action.AddScheme(SF_SetPlay_Assist::Generate());
-  // Not built yet, in their places last: the pass pre-evaluators of ball handling.
+  // The pass pre-evaluators.
+  ballhandle.Evaluators.PreSchemes.AddGoing(ES_Bhpass_Ghosts::Generate());
+  ballhandle.Evaluators.PreSchemes.AddGoing(BH_SetPlay_ForbidKick::Generate());
+  ballhandle.Evaluators.PreSchemes.AddGoing(BH_SetPlay_PassClose::Generate());
 }
 
 void Agent::TimeShift() {
   mediator.TimeShift();
-  // Not built yet, in its place: the pass module's set-up stamp one cycle back.
+  --ballhandle.SetUpCycle;
 }
 
 void Agent::InitOpp() {

@@ -3,12 +3,14 @@
 #ifndef DECISION_AGENT_H
 #define DECISION_AGENT_H
 
+#include "decision/ballhandle.h"
 #include "decision/bh_character.h"
 #include "decision/goalie.h"
 #include "decision/Script.h"
 #include "decision/positioning.h"
 #include "decision/scenario.h"
 #include "decision/setplay.h"
+#include "decision/sim_ballhandle.h"
 #include "skills/dribble.h"
 #include "skills/mediator.h"
 #include "skills/motion.h"
@@ -28,6 +30,8 @@ class Agent {
   static Script script;           // the own scripted set plays
   static SetPlays setplay;        // set plays by play mode
   static Goalie goalie;           // the goalkeeper's decisions
+  static BallHandle ballhandle;   // the ball holder's choice
+  static SimBallHandle simballhandle;  // ball handling seen for a teammate
   static Scenario scenarior;      // memory of the own offside line
   static BHCharacter bhcharacter; // the ball holder's surroundings
   static CrazyDribble crazydribble;  // the break-through dribble

@@ -1,0 +1,719 @@
+// The ball holder's decision: the weighing's pieces, the control schemes, the pass
+// evaluators and their predicates, the proposals made from given module results, and
+// whole scenes where the answer is clear.
+#include "decision/ballhandle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "decision/agent.h"
+#include "decision/bh_scheme_lib.h"
+#include "decision/sim_ballhandle.h"
+#include "runtime/clientparam.h"
+#include "runtime/serverparam.h"
+#include "skills/skill.h"
+#include "servermodel/model.h"
+#include "support/self_state.h"
+#include "support/wm_scene.h"
+#include "tactic/tactic.h"
+#include "worldmodel/formationset.h"
+#include "worldmodel/worldmodel.h"
+
+namespace {
+
+constexpr int kNow = 50;
+
+class BallHandleTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    wm::FieldInfo.Off_Sensitivity.RestoreNet(SOURCE_DIR "/data/OffSenweight");
+    wm::FieldInfo.DF_Sensitivity.RestoreNet(SOURCE_DIR "/data/DF_Senweight");
+  }
+  void SetUp() override {
+    wm::SetCurrentCycle(kNow);
+    wm::situation = Situation();
+    wm::situation.CurrentTime = kNow;
+    wm::situation.PlayMode = PM_Play_On;
+    wm::situation.setplayphase = SPP_PlayOn;
+    testsupport::ResetSelf();
+    wm::Self.ChangeType(0);
+    wm::Self.is_goalie = false;
+    wm::PitchInfo.Initialize(false);
+    Agent::MyNumber = 7;
+    SetRole(wm::Self, "MC");
+    ClearPlayers();
+    for (float& c : wm::FieldInfo.dirdanger.dirconf) c = 1.0f;
+    for (float& d : wm::FieldInfo.dirdanger.danger) d = 0.0f;
+    wm::FieldInfo.dirdanger.num_danger_players = 0;
+    wm::FieldInfo.their_goalie = -1;
+    Agent::mediator.ResetBuffer();
+    Skill::action.PreProcess();
+  }
+  void TearDown() override {
+    ClearPlayers();
+    wm::FieldInfo.SetArounds();
+    Agent::mediator.ResetBuffer();
+    wm::situation = Situation();
+    wm::SetCurrentCycle(0);
+  }
+  static void ClearPlayers() {
+    for (Player& p : wm::MyTeam) p.conf = 0.0f;
+    for (Player& p : wm::TheirTeam) p.conf = 0.0f;
+  }
+  static void SetRole(Player& p, const char* name) {
+    std::strcpy(p.rolename, name);
+    p.rolenamelen = static_cast<int>(std::strlen(name));
+  }
+  // A player seen now at a position, standing still.
+  static Player& Place(Player& p, const TVector<float>& pos) {
+    p.pos = pos;
+    p.vel = TVector<float>();
+    p.conf = 1.0f;
+    p.vel_conf = 1.0f;
+    p.known = true;
+    p.last_seen_time = kNow;
+    p.SetDefaultType();
+    return p;
+  }
+  static Player& Mate(int n, const TVector<float>& pos) { return Place(wm::MyTeam[n - 1], pos); }
+  static Player& Opponent(int n, const TVector<float>& pos) { return Place(wm::TheirTeam[n - 1], pos); }
+  // The agent at a position with the ball at its feet.
+  static void Holder(const TVector<float>& pos) {
+    wm::Self.pos = pos;
+    wm::MyTeam[Agent::MyNumber - 1].pos = pos;
+    testsupport::PlaceBall(0.5f, 0.0f);
+    wm::ball.dir_to_theirgoal = (wm::PitchInfo.theirgoal - wm::ball.pos).Angle();
+    wm::ball.dir_to_ourgoal = (wm::PitchInfo.ourgoal - wm::ball.pos).Angle();
+  }
+  static ActionType Best() {
+    PrioredCommand best;
+    Agent::mediator.Getbestaction(best);
+    return best.action_type;
+  }
+  static void Cycle(int t) {
+    wm::SetCurrentCycle(t);
+    wm::situation.CurrentTime = t;
+    Agent::mediator.ResetBuffer();
+  }
+  BallHandle& bh = Agent::ballhandle;
+};
+
+// ---------------------------------------------------------------------------------------
+// The weighing's pieces
+// ---------------------------------------------------------------------------------------
+
+TEST_F(BallHandleTest, PressureRisesSteeplyBetweenThreeAndFiveTenths) {
+  const struct { float x, p; } cases[] = {{0, 0}, {0.3f, 0.3f}, {0.4f, 0.55f}, {0.5f, 0.8f}, {0.7f, 0.84f}, {1, 0.9f}};
+  for (const auto& c : cases) EXPECT_NEAR(BallHandle::PressureOf(c.x), c.p, 1e-5) << c.x;
+}
+
+TEST_F(BallHandleTest, ShotSpeedValueBands) {
+  EXPECT_NEAR(BallHandle::ShotSpeedValue(1.29f), 1 - 1.29f / 5, 1e-6);
+  EXPECT_NEAR(BallHandle::ShotSpeedValue(1.3f), 1 - 1.3f / 4, 1e-6);
+  EXPECT_NEAR(BallHandle::ShotSpeedValue(1.59f), 1 - 1.59f / 4, 1e-6);
+  EXPECT_NEAR(BallHandle::ShotSpeedValue(1.6f), 1 - 1.6f / 3, 1e-6);
+}
+
+TEST_F(BallHandleTest, ConeValuesFromOpponentCounts) {
+  const struct { int a, b, c; float dribble, pass; } cases[] = {
+      {0, 0, 0, 0.8f, 1.0f},
+      {1, 0, 0, 0.4f, 0.7f},    // one at 9 m, none nearer: 0.7 for the pass
+      {2, 0, 0, 0.3f, 0.6f},
+      {3, 0, 0, 0.2f, 0.6f},
+      {1, 1, 0, 0.15f, 0.45f},
+      {3, 3, 0, -0.15f, 0.2f},
+      {1, 1, 1, 0.05f, 0.25f},
+      {3, 3, 3, -0.25f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(BallHandle::DribbleConeValue(c.a, c.b, c.c), c.dribble, 1e-5) << c.a << c.b << c.c;
+    EXPECT_NEAR(BallHandle::PassGoalwardValue(c.a, c.b, c.c), c.pass, 1e-5) << c.a << c.b << c.c;
+  }
+}
+
+TEST_F(BallHandleTest, ShotKeptOffThePosts) {
+  EXPECT_FLOAT_EQ(BHshoot::KeepOffPosts(-2.0f, -3.0f, 3.0f, 3.0f), 0.0f);  // 6 degrees apart: the middle
+  EXPECT_FLOAT_EQ(BHshoot::KeepOffPosts(9.0f, -10.0f, 10.0f, 3.0f), 7.0f);
+  EXPECT_FLOAT_EQ(BHshoot::KeepOffPosts(-8.5f, -10.0f, 10.0f, 3.0f), -7.0f);
+  EXPECT_FLOAT_EQ(BHshoot::KeepOffPosts(2.0f, -10.0f, 10.0f, 3.0f), 2.0f);
+}
+
+TEST_F(BallHandleTest, SecurityMap) {
+  EXPECT_NEAR(BHpass::Security(0.9f), 1 - 0.1f / 3, 1e-6);
+  EXPECT_NEAR(BHpass::Security(0.2f), 0.2f / 3, 1e-6);
+  EXPECT_NEAR(BHpass::Security(0.6f), 0.7f, 1e-6);
+}
+
+// ---------------------------------------------------------------------------------------
+// Control schemes
+// ---------------------------------------------------------------------------------------
+
+TEST_F(BallHandleTest, EnableSchemeSetsTheModuleFlagsAndStopEndsTheWalk) {
+  BallHandle h;
+  h.ControlSchemes.AddGoing(ControlScheme::MakeEnable(1.0f, true, false, false));
+  h.ControlSchemes.AddGoing(ControlScheme::Make(ControlScheme::Stop, 0.5f));
+  ControlScheme* later = ControlScheme::MakeEnable(0.1f, false, true, true);
+  h.ControlSchemes.AddGoing(later);
+  h.ControlSchemes.Update(kNow);
+  h.RunCS();
+  // The first ran, the stop ended the walk before the third.
+  EXPECT_TRUE(h.BHpass::Enabled);
+  EXPECT_FALSE(h.BHdribble::Enabled);
+  EXPECT_FALSE(h.BHshoot::Enabled);
+  // A successor runs right after its scheme, while its run condition holds.
+  ControlScheme* first = ControlScheme::MakeEnable(1.0f, true, true, true);
+  first->Successor = later;
+  EXPECT_TRUE(h.RunScheme(first));
+  EXPECT_FALSE(h.BHpass::Enabled);
+  later->RunCondition = [](ControlScheme*) { return false; };
+  EXPECT_TRUE(h.RunScheme(first));
+  EXPECT_TRUE(h.BHpass::Enabled);
+  delete first;
+}
+
+TEST_F(BallHandleTest, DangerStripsInFrontOfTheOwnGoal) {
+  const float hl = ServerParam::semi_pitch_length;
+  const struct { float x, y; int phase; bool left, right; } cases[] = {
+      {-50, -20, SPP_PlayOn, true, false},
+      {-50, 20, SPP_PlayOn, false, true},
+      {-50, 0, SPP_PlayOn, true, true},  // in front of the goal: both
+      {-50, 9.16f, SPP_PlayOn, true, true},
+      {-50, 9.3f, SPP_PlayOn, false, true},
+      {16.5f - hl, -20, SPP_PlayOn, true, false},
+      {16.6f - hl, -20, SPP_PlayOn, false, false},
+      {-50, 0, SPP_Prepare, false, false},
+  };
+  for (const auto& c : cases) {
+    wm::Self.pos = TVector<float>(c.x, c.y);
+    wm::situation.setplayphase = static_cast<SetPlayPhase>(c.phase);
+    EXPECT_EQ(BH_Condition::InDangerArea_Left(nullptr), c.left) << c.x << "," << c.y;
+    EXPECT_EQ(BH_Condition::InDangerArea_Right(nullptr), c.right) << c.x << "," << c.y;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Pass evaluators
+// ---------------------------------------------------------------------------------------
+
+TEST_F(BallHandleTest, SetPlayEvaluatorsTakePartOnlyInOurSetPlay) {
+  BH_Eva_Pass eva;
+  eva.PreSchemes.AddGoing(ES_Bhpass_Ghosts::Generate());
+  eva.PreSchemes.AddGoing(BH_SetPlay_ForbidKick::Generate());
+  eva.PreSchemes.AddGoing(BH_SetPlay_PassClose::Generate());
+  Holder(TVector<float>(0, 0));
+  eva.Update(kNow);
+  EXPECT_EQ(eva.PreCount, 0);  // play on, no ghost
+  wm::situation.setplayphase = SPP_Prepare;
+  eva.Update(kNow);
+  EXPECT_EQ(eva.PreCount, 2);
+  wm::ball.kickable = false;
+  eva.Update(kNow);
+  EXPECT_EQ(eva.PreCount, 0);
+  EXPECT_EQ(eva.PostCount, 0);
+}
+
+TEST_F(BallHandleTest, ForbidPassInOurSetPlay) {
+  wm::FieldInfo.SetArounds();
+  wm::situation.setplayphase = SPP_Prepare;
+  wm::situation.PlayMode = PM_My_Free_Kick;
+  wm::situation.ModeChangeTime = kNow - 250;
+  PassInfo info;
+  info.ReceivePoint = TVector<float>(-30, 0);
+  const float fd = wm::FieldInfo.GetDefensiveSensitivity(info.ReceivePoint);
+  info.RouteSecurity = 0.84f;
+  EXPECT_FALSE(BH_SetPlay_ForbidKick::ForbidPass(&info));
+  info.RouteSecurity = 0.85f;
+  const int saved = ServerParam::drop_ball_time;
+  ServerParam::drop_ball_time = 100;
+  // 250 cycles with drop_ball_time 100: the limit is 0.8 + 0.24.
+  EXPECT_EQ(BH_SetPlay_ForbidKick::ForbidPass(&info), !(fd > 1.04f));
+  wm::situation.ModeChangeTime = kNow;
+  EXPECT_EQ(BH_SetPlay_ForbidKick::ForbidPass(&info), !(fd > 0.8f));
+  // No drop ball configured: no division by zero, the limit stays 0.8.
+  ServerParam::drop_ball_time = 0;
+  wm::situation.ModeChangeTime = kNow - 250;
+  EXPECT_EQ(BH_SetPlay_ForbidKick::ForbidPass(&info), !(fd > 0.8f));
+  ServerParam::drop_ball_time = saved;
+  wm::situation.PlayMode = PM_Play_On;
+  EXPECT_TRUE(BH_SetPlay_ForbidKick::ForbidPass(&info));
+}
+
+TEST_F(BallHandleTest, CloseToTeammateBonus) {
+  Mate(9, TVector<float>(10, 0));
+  const struct { float off, security, bonus; } cases[] = {
+      {0, 0.9f, 0.5f}, {29.9f, 0.9f, 0.5f * CosDeg(89.7f)}, {30, 0.9f, 0}, {0, 0.89f, 0}};
+  for (const auto& c : cases) {
+    PassInfo info;
+    info.Receiver = 9;
+    info.Direction = c.off;
+    info.RouteSecurity = c.security;
+    info.Priority = 0.2f;
+    EXPECT_TRUE(BH_SetPlay_PassClose::CloseToTeammate(&info));
+    EXPECT_NEAR(info.Priority, 0.2f + c.bonus, 1e-5) << c.off << " " << c.security;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Modules
+// ---------------------------------------------------------------------------------------
+
+TEST_F(BallHandleTest, ForwardFactorFromTheRoomAheadOfTheReceiver) {
+  const float edge = ServerParam::semi_pitch_length - ServerParam::penalty_area_length;
+  PassInfo info;
+  info.Receiver = 9;
+  const struct { float mate_x, opp_x, point_x, factor; } cases[] = {
+      {edge, 0, edge - 20, 1},  // at the area's edge: 1 whatever is ahead
+      {10, -50, 15, 0.5f},
+      {10, 18, 23, 0.5f},       // an opponent near and further forward sets xmax
+      {10, 18, 17, 0},
+      {10, -50, 25, 1},
+  };
+  for (const auto& c : cases) {
+    Mate(9, TVector<float>(c.mate_x, 0));
+    Opponent(3, TVector<float>(c.opp_x, 1));
+    wm::FieldInfo.SetArounds();
+    info.ReceivePoint = TVector<float>(c.point_x, 0);
+    EXPECT_NEAR(BHpass::ForwardFactor(info), c.factor, 1e-5) << c.mate_x << " " << c.point_x;
+  }
+}
+
+TEST_F(BallHandleTest, DribbleNeverLeavesThePitch) {
+  Holder(TVector<float>(0, -33));  // 1 m from the touchline
+  wm::FieldInfo.SetArounds();
+  Agent::bhcharacter.SetCenter(wm::Self.pos, 0.5f, 0.5f);
+  EXPECT_EQ(bh.GetDribblePriority(-90.0f), 0.0f);
+  Holder(TVector<float>(0, -31));  // the points 3 and 5 m out both leave it
+  const float outward = bh.GetDribblePriority(-90.0f);
+  EXPECT_LT(outward, bh.GetDribblePriority(90.0f) - 1.0f);
+}
+
+TEST_F(BallHandleTest, DribblePressureCountsOpponentsUpToTenMetres) {
+  Holder(TVector<float>(0, 0));
+  Agent::bhcharacter.SetCenter(wm::Self.pos, 0.5f, 0.5f);
+  wm::FieldInfo.SetArounds();
+  const float free = bh.GetDribblePriority(0.0f);
+  // The goalkeeper presses from further away than the others: at exactly 10 m he still
+  // counts, at 10.01 m the scan has ended.
+  wm::FieldInfo.their_goalie = 4;
+  const struct { float x; bool pressed; } cases[] = {{10.0f, true}, {10.01f, false}};
+  for (const auto& c : cases) {
+    Opponent(4, TVector<float>(c.x, 0));
+    wm::FieldInfo.SetArounds();
+    wm::FieldInfo.their_goalie = 4;
+    EXPECT_EQ(bh.GetDribblePriority(0.0f) < free - 0.01f, c.pressed) << c.x;
+  }
+  // A field player 3 m ahead presses hard; straight behind the direction not at all.
+  wm::FieldInfo.their_goalie = -1;
+  Opponent(4, TVector<float>(3.0f, 0));
+  wm::FieldInfo.SetArounds();
+  EXPECT_LT(bh.GetDribblePriority(0.0f), free - 0.1f);
+  Opponent(4, TVector<float>(-3.0f, 0));
+  wm::FieldInfo.SetArounds();
+  EXPECT_FLOAT_EQ(bh.GetDribblePriority(0.0f), free);
+}
+
+int evaluator_calls = 0;
+bool CountingEvaluator(PassInfo*) {
+  ++evaluator_calls;
+  return true;
+}
+
+TEST_F(BallHandleTest, PassCandidatesTieKeepTheFirstAndHopelessOnesStopEarly) {
+  BallHandle h;
+  Holder(TVector<float>(0, 0));
+  Mate(9, TVector<float>(15, 0));
+  Mate(10, TVector<float>(15, 1));
+  wm::FieldInfo.SetArounds();
+  Agent::bhcharacter.SetCenter(wm::Self.pos, 0.5f, 0.5f);
+  h.BHpass::ResetAround();
+  h.Evaluators.PreEvaluators[0] = CountingEvaluator;
+  h.Evaluators.PreCount = 1;
+  PassInfo a;
+  a.Receiver = 9;
+  a.ReceivePoint = TVector<float>(15, 0);
+  a.RouteSecurity = 0.9f;
+  PassInfo b = a;
+  b.Receiver = 10;
+  evaluator_calls = 0;
+  ASSERT_TRUE(h.ConsiderPass(a));
+  EXPECT_EQ(evaluator_calls, 1);
+  EXPECT_FALSE(h.ConsiderPass(a));  // already considered
+  b.ReceivePoint = a.ReceivePoint;
+  EXPECT_FALSE(h.ConsiderPass(b));  // the same priority: the first stays
+  EXPECT_EQ(h.BestPass.Receiver, 9);
+  EXPECT_EQ(h.BestPassFound, 1);
+  // A candidate whose aggressiveness cannot beat the best is dropped before its next
+  // value and the evaluators.
+  h.BestPriority = 50.0f;
+  PassInfo c = a;
+  c.Considered = false;
+  c.NextValue = 123.0f;
+  evaluator_calls = 0;
+  EXPECT_FALSE(h.Characterize(c));
+  EXPECT_EQ(c.Priority, -1.0f);
+  EXPECT_EQ(c.NextValue, 123.0f);
+  EXPECT_EQ(evaluator_calls, 0);
+}
+
+TEST_F(BallHandleTest, PassPriorityByPassMode) {
+  Holder(TVector<float>(0, 0));
+  const int saved = wm::formationset.PassOption;
+  const struct { int mode; float security, priority; } cases[] = {
+      {0, 0.25f, 0.25f * 0.8f * 0.5f}, {1, 0.25f, 0.5f * 0.8f * 0.5f}, {2, 0.25f, 0.0625f * 0.8f * 0.5f},
+      {0, -0.2f, -0.2f * 0.8f * 0.5f},
+      // A security below 0 gives no root of a negative number and no square that
+      // turns it into a good pass.
+      {1, -0.2f, 0.0f}, {2, -0.2f, 0.0f}};
+  for (const auto& c : cases) {
+    wm::formationset.PassOption = c.mode;
+    PassInfo info;
+    info.ReceivePoint = TVector<float>(15, 0);
+    info.Security = c.security;
+    info.Aggressiveness = 0.8f;
+    info.NextValue = 0.25f;
+    EXPECT_TRUE(bh.NNResolution(info));
+    EXPECT_NEAR(info.Priority, c.priority, 1e-6) << c.mode << " " << c.security;
+  }
+  wm::formationset.PassOption = saved;
+  // Close to the ball the aggressiveness counts half.
+  PassInfo near;
+  near.ReceivePoint = wm::ball.pos + TVector<float>(2.9f, 0);
+  near.Security = 1.0f;
+  near.Aggressiveness = 0.8f;
+  near.NextValue = 1.0f;
+  bh.NNResolution(near);
+  EXPECT_NEAR(near.Priority, 0.4f, 1e-6);
+}
+
+// ---------------------------------------------------------------------------------------
+// Proposals from given module results
+// ---------------------------------------------------------------------------------------
+
+class SubmitTest : public BallHandleTest {
+ protected:
+  void SetUp() override {
+    BallHandleTest::SetUp();
+    Holder(TVector<float>(0, 0));
+    Mate(9, TVector<float>(15, 0));
+    Opponent(5, TVector<float>(-10, 0));
+    wm::FieldInfo.SetArounds();
+    h.ResetModule();
+    h.CanHandle();
+  }
+  void GivePass(float priority) {
+    h.BestPassFound = 1;
+    h.BestPass = PassInfo();
+    h.BestPass.Receiver = 9;
+    h.BestPass.Direction = 0.0f;
+    h.BestPass.Speed = 1.5f;
+    h.BestPass.ReceivePoint = TVector<float>(15, 0);
+    h.BHpass::Priority = priority;
+  }
+  void GiveDribble(float priority) {
+    h.DribbleValid = true;
+    h.DribbleDirection = 0.0f;
+    h.BHdribble::Priority = priority;
+  }
+  // The receiver unsure: not seen lately and his direction not seen well.
+  void ReceiverUnsure() {
+    wm::MyTeam[8].last_seen_time = kNow - 5;
+    for (float& c : wm::FieldInfo.dirdanger.dirconf) c = 0.5f;
+  }
+  BallHandle h;
+};
+
+TEST_F(SubmitTest, EqualPriorityPassBeatsTheDribble) {
+  GivePass(0.5f);
+  GiveDribble(0.5f);
+  EXPECT_TRUE(h.Submit());
+  EXPECT_EQ(Best(), Action_pass);
+  EXPECT_EQ(h.SubmittedCycle, -1000);  // the dribble never started
+}
+
+TEST_F(SubmitTest, HigherDribbleStartsTheDribble) {
+  GivePass(0.5f);
+  GiveDribble(0.6f);
+  h.Submit();
+  EXPECT_EQ(h.SubmittedCycle, kNow);
+  EXPECT_NE(Best(), Action_pass);
+}
+
+TEST_F(SubmitTest, HoldWhenNothingElseUnlessTheTacticForbids) {
+  h.Submit();
+  EXPECT_EQ(Best(), Action_hold_ball);
+  EXPECT_EQ(Agent::mediator.CommandCount(), 1);
+}
+
+TEST_F(SubmitTest, DontHoldLeavesOnlyTheShot) {
+  BaseTacticAction& action = wm::tacticmanager.NoneAction();
+  ASSERT_EQ(&wm::tacticmanager.CurrentAction(), &action);
+  action.kind = TAK_DontHold;
+  h.Submit();
+  EXPECT_EQ(Agent::mediator.CommandCount(), 0);
+  h.ShootChosen = true;
+  h.BHshoot::Priority = 0.3f;
+  h.ShootCommand.kick(100.0f, 0.0f);
+  h.Submit();
+  EXPECT_EQ(Agent::mediator.CommandCount(), 1);
+  EXPECT_EQ(Best(), Action_shoot);
+  // A pass that would wait goes at once.
+  ReceiverUnsure();
+  Agent::mediator.ResetBuffer();
+  h.ShootChosen = false;
+  GivePass(0.5f);
+  h.Submit();
+  EXPECT_EQ(Best(), Action_pass);
+  action.kind = TAK_None;
+}
+
+TEST_F(SubmitTest, WaitingPassIsBoundedToFourCycles) {
+  ReceiverUnsure();
+  const ActionType expected[] = {Action_pass_waiting, Action_pass_waiting, Action_pass_waiting,
+                                 Action_pass_waiting, Action_pass};
+  for (int i = 0; i < 5; ++i) {
+    Cycle(kNow + i);
+    wm::MyTeam[8].last_seen_time = kNow - 5;
+    GivePass(0.5f);
+    h.CanHandle();
+    h.Submit();
+    EXPECT_EQ(Best(), expected[i]) << i;
+    EXPECT_EQ(h.RepeatCount, i < 4 ? i + 1 : 1) << i;
+    EXPECT_EQ(h.WaitPassLook(), i < 4) << i;
+  }
+}
+
+TEST_F(SubmitTest, PassIsMadeAtOnceWithTheReceiverInSight) {
+  h.LastBallAction = Action_pass_waiting;
+  h.RepeatCount = 1;
+  GivePass(0.5f);
+  h.Submit();
+  EXPECT_EQ(Best(), Action_pass);
+}
+
+TEST_F(SubmitTest, NearestOpponentAtThreeMetresForcesThePass) {
+  ReceiverUnsure();
+  const struct { float distance; ActionType best; } cases[] = {
+      {3.0f, Action_pass}, {3.1f, Action_pass_waiting}};
+  for (const auto& c : cases) {
+    Opponent(5, TVector<float>(-c.distance, 0));
+    wm::FieldInfo.SetArounds();
+    Agent::mediator.ResetBuffer();
+    h.LastBallAction = Action_none;
+    GivePass(0.5f);
+    h.Submit();
+    EXPECT_EQ(Best(), c.best) << c.distance;
+  }
+  // With no opponent known the pass may wait.
+  ClearPlayers();
+  Mate(9, TVector<float>(15, 0)).last_seen_time = kNow - 5;
+  wm::FieldInfo.SetArounds();
+  Agent::mediator.ResetBuffer();
+  GivePass(0.5f);
+  h.Submit();
+  EXPECT_EQ(Best(), Action_pass_waiting);
+}
+
+TEST_F(SubmitTest, FastDribbleWinningStartsTheChaseAfterIt) {
+  Skill::interception.it_schemes.~SchemeManager();
+  new (&Skill::interception.it_schemes) SchemeManager();
+  GiveDribble(0.5f);
+  Command fast;
+  fast.kick(60.0f, 0.0f);
+  Agent::mediator.enroll(fast, Action_fast_dribble, 1.0f);
+  h.Submit();
+  EXPECT_EQ(h.LastBallAction, Action_fast_dribble);
+  EXPECT_TRUE(Skill::interception.it_schemes.HasGoing());
+}
+
+TEST_F(SubmitTest, RepeatCountStartsAtOneOnTheFirstHandlingCycle) {
+  h.LastBallAction = Action_hold_ball;
+  h.RepeatCount = 7;
+  h.Submit();
+  EXPECT_EQ(h.LastBallAction, Action_hold_ball);
+  EXPECT_EQ(h.RepeatCount, 1);
+  Cycle(kNow + 1);
+  h.Submit();
+  EXPECT_EQ(h.RepeatCount, 2);
+  // The ball lost, then found again: a new spell.
+  wm::ball.kickable = false;
+  EXPECT_FALSE(h.CanHandle());
+  Cycle(kNow + 2);
+  Holder(TVector<float>(0, 0));
+  EXPECT_TRUE(h.CanHandle());
+  EXPECT_EQ(h.HandleStartCycle, kNow + 2);
+  h.Submit();
+  EXPECT_EQ(h.RepeatCount, 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Whole scenes
+// ---------------------------------------------------------------------------------------
+
+class SceneTest : public BallHandleTest {
+ protected:
+  static void SetUpTestSuite() {
+    BallHandleTest::SetUpTestSuite();
+    // The standing schemes, as the start-up installs them, once for the program.
+    static bool installed = false;
+    if (!installed) Agent::InitializeScheme();
+    installed = true;
+  }
+  void Decide() {
+    wm::FieldInfo.SetArounds();
+    // Every scene is set at the same cycle: its players are new all the same.
+    h.SetUpDone = false;
+    ASSERT_TRUE(h.CanHandle());
+    h.RunHandle(true);
+  }
+  BallHandle& h = Agent::ballhandle;
+};
+
+TEST_F(SceneTest, FreeShotIsTaken) {
+  Holder(TVector<float>(44, 0));
+  Mate(9, TVector<float>(30, 15));
+  Opponent(2, TVector<float>(30, -5));
+  Decide();
+  EXPECT_TRUE(h.ShootChosen);
+  EXPECT_EQ(Best(), Action_shoot);
+  EXPECT_EQ(h.LastBallAction, Action_shoot);
+  EXPECT_GE(h.BestShoot.angle, h.post_dir[0]);
+  EXPECT_LE(h.BestShoot.angle, h.post_dir[1]);
+}
+
+TEST_F(SceneTest, OpenTeammateUpfieldGetsThePass) {
+  Holder(TVector<float>(-10, 0));
+  Mate(9, TVector<float>(8, 3));
+  // Pressed from in front and both sides; the way to the teammate is free.
+  Opponent(2, TVector<float>(-7.5f, 0.5f));
+  Opponent(3, TVector<float>(-9.5f, 2.5f));
+  Opponent(4, TVector<float>(-9.5f, -2.5f));
+  Decide();
+  ASSERT_EQ(h.BestPassFound, 1);
+  EXPECT_EQ(h.BestPass.Receiver, 9);
+  EXPECT_EQ(Best(), Action_pass);
+  PrioredCommand best;
+  Agent::mediator.Getbestaction(best);
+  EXPECT_EQ(best.type, CMD_kick);
+}
+
+TEST_F(SceneTest, UnderPressureWithoutAPassTheBallIsKept) {
+  Holder(TVector<float>(-20, 0));
+  Opponent(2, TVector<float>(-18.5f, 0.5f));
+  Opponent(3, TVector<float>(-19.5f, 1.8f));
+  Opponent(4, TVector<float>(-19.5f, -1.8f));
+  Opponent(5, TVector<float>(-21.5f, 0.5f));
+  Decide();
+  EXPECT_NE(h.BestPassFound, 1);
+  EXPECT_FALSE(h.ShootChosen);
+  const ActionType best = Best();
+  // Pressed hard.
+  EXPECT_GT(Agent::bhcharacter.Pressure, 0.3f);
+  // Kept at the feet: held, turned away or dribbled on, never kicked away.
+  EXPECT_TRUE(best == Action_hold_ball || best == Action_avoid_enemy || best == Action_dribble) << best;
+  EXPECT_EQ(h.LastBallAction, best);
+}
+
+TEST_F(SceneTest, NoPassInTheOwnGoalMouth) {
+  // In the left strip in front of the own goal a teammate straight across is never
+  // passed to.
+  Holder(TVector<float>(-48, -10));
+  Mate(9, TVector<float>(-48, 10));
+  Decide();
+  EXPECT_TRUE(h.BestPassFound != 1 || std::fabs(h.BestPass.Direction - 90.0f) > 30.0f);
+}
+
+// ---------------------------------------------------------------------------------------
+// Ball handling seen for a teammate
+// ---------------------------------------------------------------------------------------
+
+TEST_F(BallHandleTest, SimulatedHandlingNeedsATeammateWhoHasTheBall) {
+  SimBallHandle sim;
+  Holder(TVector<float>(0, 0));
+  Mate(9, TVector<float>(10, 0));
+  wm::FieldInfo.SetArounds();
+  EXPECT_FALSE(sim.AssumeTeammatePass(0));
+  EXPECT_FALSE(sim.AssumeTeammatePass(12));
+  EXPECT_EQ(sim.Candidates.Count(), 0);
+  // The ball controlled by an opponent: nobody of ours has it.
+  wm::situation.BallFree = false;
+  for (int n = 1; n <= 11; ++n) EXPECT_FALSE(sim.AssumeTeammatePass(n)) << n;
+  wm::MyTeam[8].is_control_ball = true;
+  wm::MyTeam[8].IT_inf.point = TVector<float>(10, 0);
+  EXPECT_TRUE(sim.AssumeTeammatePass(9));
+  // Teammate 9 at distance 0 comes first; the agent is placed against his ball.
+  ASSERT_GE(sim.Candidates.Count(), 2);
+  EXPECT_EQ(sim.Candidates.Data(sim.Candidates.First()).Number, 9);
+  const R_player& me = sim.Candidates.Data(sim.Candidates.Next(sim.Candidates.First()));
+  EXPECT_EQ(me.Number, Agent::MyNumber);
+  EXPECT_NEAR(me.RelPos.x, -10.0f, 1e-4);
+  wm::MyTeam[8].is_control_ball = false;
+}
+
+TEST_F(BallHandleTest, SimulatedCandidatesOfEqualDistanceKeepTheirOrder) {
+  SimBallHandle sim;
+  R_player a, b, c;
+  a.Number = 3;
+  a.Distance = 5;
+  b.Number = 4;
+  b.Distance = 5;
+  c.Number = 5;
+  c.Distance = 2;
+  sim.AddConsiderPlayer(a);
+  sim.AddConsiderPlayer(b);
+  sim.AddConsiderPlayer(c);
+  int order[3], i = 0;
+  for (const R_player& p : sim.Candidates) order[i++] = p.Number;
+  EXPECT_EQ(order[0], 5);
+  EXPECT_EQ(order[1], 3);
+  EXPECT_EQ(order[2], 4);
+  for (int k = 0; k < 40; ++k) sim.AddConsiderPlayer(a);
+  EXPECT_EQ(sim.Candidates.Count(), SimBallHandle::kCandidates);
+}
+
+// ---------------------------------------------------------------------------------------
+// Closed loop on the server model
+// ---------------------------------------------------------------------------------------
+
+TEST(BallHandleLoop, OpenTeammateUpfieldIsPassedTo) {
+  servermodel::Config config;
+  config.noise = false;
+  testsupport::WorldScene s(config, 1, 1);
+  wm::FieldInfo.Off_Sensitivity.RestoreNet(SOURCE_DIR "/data/OffSenweight");
+  wm::FieldInfo.DF_Sensitivity.RestoreNet(SOURCE_DIR "/data/DF_Senweight");
+  const int mate = s.others()[0], opponent = s.others()[1];
+  s.model().place_player(s.me(), {-10, 0}, 0);
+  s.model().place_player(mate, {6, 4}, 180);
+  s.model().place_player(opponent, {-13, 0}, 0);
+  s.model().place_ball({-9.4, 0});
+  for (int k = 0; k < 4; ++k) s.Cycle();
+  // The scene starts in play on without the referee's word reaching the player.
+  wm::situation.SetPlayMode(PM_Play_On);
+  wm::situation.gamestate = GS_Play_On;
+  bool left = false, passed = false;
+  float planned = 0.0f;
+  int receiver = 0;
+  for (int k = 0; k < 5 && !left; ++k) {
+    s.Cycle([&] {
+      Agent::behave();
+      if (Agent::mediator.LastActionType() != Action_pass) return;
+      passed = true;
+      planned = Agent::ballhandle.BestPass.Direction;
+      receiver = Agent::ballhandle.BestPass.Receiver;
+    });
+    const auto& ball = s.Truth().ball;
+    if (std::hypot(ball.vel.x, ball.vel.y) > 0.8) {
+      left = true;
+      EXPECT_TRUE(passed);
+      EXPECT_EQ(receiver, s.model().player(mate).unum);
+      EXPECT_GT(ball.vel.x, 0.0);
+      const float kicked = static_cast<float>(std::atan2(ball.vel.y, ball.vel.x) * 57.2958);
+      EXPECT_LT(std::fabs(NormalizeAngle(kicked - planned, -180.0f)), 10.0f);
+    }
+  }
+  EXPECT_TRUE(left);
+}
+
+}  // namespace
