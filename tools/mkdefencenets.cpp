@@ -12,12 +12,12 @@
 // the target; fails when it exceeds the network's tolerance.
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "runtime/bpn.h"
+#include "tools/netdescription.h"
 
 namespace {
 
@@ -32,42 +32,13 @@ struct NetSpec {
   std::vector<Input> inputs;
   double low = 0.0, high = 1.0, bias = 0.0;
   std::vector<double> weights;
-  int hidden = 4;
-  int hidden_function = BPN::FUNC_TANSIG;
-  int output_function = BPN::FUNC_LOGSIG;
-  unsigned seed = 1;
-  int epochs = 100;
-  double rate = 0.05, momentum = 0.5;
-  double tolerance = 0.05;
+  NetTraining training;
 };
-
-bool FunctionOf(const std::string& word, int& out) {
-  for (int f : {BPN::FUNC_PURELIN, BPN::FUNC_LOGSIG, BPN::FUNC_TANSIG}) {
-    if (word == BPN::FunctionName(f)) {
-      out = f;
-      return true;
-    }
-  }
-  return false;
-}
 
 // Reads the description; false with a message on the first line it cannot read.
 bool ReadSpecs(const char* path, std::vector<NetSpec>& specs) {
-  std::ifstream in(path);
-  if (!in) {
-    std::fprintf(stderr, "mkdefencenets: cannot read %s\n", path);
-    return false;
-  }
-  std::string line;
-  int number = 0;
   NetSpec* net = nullptr;
-  while (std::getline(in, line)) {
-    ++number;
-    const std::size_t hash = line.find('#');
-    if (hash != std::string::npos) line.erase(hash);
-    std::istringstream words(line);
-    std::string key;
-    if (!(words >> key)) continue;
+  const bool read = ReadDescriptionLines("mkdefencenets", path, [&](const std::string& key, std::istringstream& words) {
     bool ok = true;
     if (key == "net") {
       specs.emplace_back();
@@ -86,28 +57,12 @@ bool ReadSpecs(const char* path, std::vector<NetSpec>& specs) {
       double w;
       net->weights.clear();
       while (ok && words >> w) net->weights.push_back(w);
-    } else if (key == "hidden") {
-      std::string f;
-      ok = static_cast<bool>(words >> net->hidden >> f) && net->hidden >= 1 && net->hidden <= 50 &&
-           FunctionOf(f, net->hidden_function);
-    } else if (key == "output") {
-      std::string f;
-      ok = static_cast<bool>(words >> f) && FunctionOf(f, net->output_function);
-    } else if (key == "train") {
-      std::string w1, w2, w3, w4;
-      ok = static_cast<bool>(words >> w1 >> net->seed >> w2 >> net->epochs >> w3 >> net->rate >> w4 >>
-                             net->momentum) &&
-           w1 == "seed" && w2 == "epochs" && w3 == "rate" && w4 == "momentum" && net->epochs >= 0;
-    } else if (key == "tolerance") {
-      ok = static_cast<bool>(words >> net->tolerance);
-    } else {
+    } else if (!ReadTrainingKey(key, words, net->training, ok)) {
       ok = false;
     }
-    if (!ok) {
-      std::fprintf(stderr, "mkdefencenets: %s:%d: cannot read \"%s\"\n", path, number, line.c_str());
-      return false;
-    }
-  }
+    return ok;
+  });
+  if (!read) return false;
   for (const NetSpec& s : specs) {
     if (s.inputs.empty() || s.weights.size() != s.inputs.size()) {
       std::fprintf(stderr, "mkdefencenets: %s: %s needs one target weight per input\n", path, s.name.c_str());
@@ -144,20 +99,9 @@ double MakeNet(const NetSpec& s, const std::string& directory) {
   }
   const int count = static_cast<int>(targets.size());
 
-  BPN net;
-  const int sizes[3] = {n, s.hidden, 1};
-  net.Initialize(3, sizes);
-  net.SetFunctype(1, s.hidden_function);
-  net.SetFunctype(2, s.output_function);
-  net.SetSeed(s.seed);
-  net.RandomWeights(-0.5, 0.5);
-  net.SetLearningRate(s.rate);
-  net.SetMomentum(s.momentum);
-  net.SetTrainParam(0.0, s.epochs, 0, BPN::TRAIN_ONLINE);
-  net.TrainNet(count, inputs.data(), targets.data());
-
   const std::string path = directory + "/" + s.name;
-  if (!net.SaveNet(path.c_str())) {
+  BPN net;
+  if (!TrainAndSave(s.training, n, inputs, targets, path, net)) {
     std::fprintf(stderr, "mkdefencenets: cannot write %s\n", path.c_str());
     return -1.0;
   }
@@ -190,8 +134,8 @@ int main(int argc, char** argv) {
     const double worst = MakeNet(s, argv[2]);
     if (worst < 0.0) return 1;
     std::printf("%s: largest difference from the target %.4f (tolerance %.4f)\n", s.name.c_str(), worst,
-                s.tolerance);
-    if (worst > s.tolerance) status = 1;
+                s.training.tolerance);
+    if (worst > s.training.tolerance) status = 1;
   }
   return status;
 }

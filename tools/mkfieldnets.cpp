@@ -11,12 +11,12 @@
 // file and the target; fails when it exceeds the network's tolerance.
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "runtime/bpn.h"
+#include "tools/netdescription.h"
 
 namespace {
 
@@ -26,41 +26,14 @@ struct NetSpec {
   double sx = 1.0, sy = 1.0;            // T = exp(-((x - cx)^2 / sx + (y - cy)^2 / sy))
   double in_x = 52.5, in_y = 35.0;      // inputs x / in_x and |y| / in_y
   double out_a = 1.0, out_b = 0.0;      // the player reads sensitivity = o * out_a + out_b
-  int hidden = 6;
-  int hidden_function = BPN::FUNC_TANSIG;
-  int output_function = BPN::FUNC_TANSIG;
   double x0 = -52.5, x1 = 52.5, y0 = 0.0, y1 = 34.0, step = 1.5;
-  unsigned seed = 1;
-  int epochs = 100;
-  double rate = 0.05, momentum = 0.5;
-  double tolerance = 0.05;
+  NetTraining training{6, BPN::FUNC_TANSIG, BPN::FUNC_TANSIG};
 };
-
-bool FunctionOf(const std::string& word, int& out) {
-  if (word == "tansig") out = BPN::FUNC_TANSIG;
-  else if (word == "logsig") out = BPN::FUNC_LOGSIG;
-  else if (word == "purelin") out = BPN::FUNC_PURELIN;
-  else return false;
-  return true;
-}
 
 // Reads the description; false with a message on the first line it cannot read.
 bool ReadSpecs(const char* path, std::vector<NetSpec>& specs) {
-  std::ifstream in(path);
-  if (!in) {
-    std::fprintf(stderr, "mkfieldnets: cannot read %s\n", path);
-    return false;
-  }
-  std::string line;
-  int number = 0;
   NetSpec* net = nullptr;
-  while (std::getline(in, line)) {
-    ++number;
-    const std::size_t hash = line.find('#');
-    if (hash != std::string::npos) line.erase(hash);
-    std::istringstream words(line);
-    std::string key;
-    if (!(words >> key)) continue;
+  const bool read = ReadDescriptionLines("mkfieldnets", path, [&](const std::string& key, std::istringstream& words) {
     bool ok = true;
     if (key == "net") {
       specs.emplace_back();
@@ -76,31 +49,15 @@ bool ReadSpecs(const char* path, std::vector<NetSpec>& specs) {
       ok = static_cast<bool>(words >> net->in_x >> net->in_y) && net->in_x > 0 && net->in_y > 0;
     } else if (key == "output_read") {
       ok = static_cast<bool>(words >> net->out_a >> net->out_b) && net->out_a != 0.0;
-    } else if (key == "hidden") {
-      std::string f;
-      ok = static_cast<bool>(words >> net->hidden >> f) && net->hidden >= 1 && net->hidden <= 50 &&
-           FunctionOf(f, net->hidden_function);
-    } else if (key == "output") {
-      std::string f;
-      ok = static_cast<bool>(words >> f) && FunctionOf(f, net->output_function);
     } else if (key == "samples") {
       ok = static_cast<bool>(words >> net->x0 >> net->x1 >> net->y0 >> net->y1 >> net->step) &&
            net->step > 0 && net->x1 >= net->x0 && net->y1 >= net->y0;
-    } else if (key == "train") {
-      std::string w1, w2, w3, w4;
-      ok = static_cast<bool>(words >> w1 >> net->seed >> w2 >> net->epochs >> w3 >> net->rate >> w4 >>
-                             net->momentum) &&
-           w1 == "seed" && w2 == "epochs" && w3 == "rate" && w4 == "momentum" && net->epochs >= 0;
-    } else if (key == "tolerance") {
-      ok = static_cast<bool>(words >> net->tolerance);
-    } else {
+    } else if (!ReadTrainingKey(key, words, net->training, ok)) {
       ok = false;
     }
-    if (!ok) {
-      std::fprintf(stderr, "mkfieldnets: %s:%d: cannot read \"%s\"\n", path, number, line.c_str());
-      return false;
-    }
-  }
+    return ok;
+  });
+  if (!read) return false;
   if (specs.empty()) std::fprintf(stderr, "mkfieldnets: %s names no network\n", path);
   return !specs.empty();
 }
@@ -128,20 +85,9 @@ double MakeNet(const NetSpec& s, const std::string& directory) {
   }
   const int count = nx * ny;
 
-  BPN net;
-  const int sizes[3] = {2, s.hidden, 1};
-  net.Initialize(3, sizes);
-  net.SetFunctype(1, s.hidden_function);
-  net.SetFunctype(2, s.output_function);
-  net.SetSeed(s.seed);
-  net.RandomWeights(-0.5, 0.5);
-  net.SetLearningRate(s.rate);
-  net.SetMomentum(s.momentum);
-  net.SetTrainParam(0.0, s.epochs, 0, BPN::TRAIN_ONLINE);
-  net.TrainNet(count, inputs.data(), targets.data());
-
   const std::string path = directory + "/" + s.name;
-  if (!net.SaveNet(path.c_str())) {
+  BPN net;
+  if (!TrainAndSave(s.training, 2, inputs, targets, path, net)) {
     std::fprintf(stderr, "mkfieldnets: cannot write %s\n", path.c_str());
     return -1.0;
   }
@@ -174,8 +120,8 @@ int main(int argc, char** argv) {
     const double worst = MakeNet(s, argv[2]);
     if (worst < 0.0) return 1;
     std::printf("%s: largest difference from the target %.4f (tolerance %.4f)\n", s.name.c_str(), worst,
-                s.tolerance);
-    if (worst > s.tolerance) status = 1;
+                s.training.tolerance);
+    if (worst > s.training.tolerance) status = 1;
   }
   return status;
 }
