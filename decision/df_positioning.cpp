@@ -25,7 +25,7 @@ constexpr float pal = ServerParam::penalty_area_length;
 constexpr float gaw = ServerParam::goal_area_width;
 
 float gw() { return ServerParam::goal_width; }
-TVector<float> NextBall() { return wm::situation.NextControlPoint; }
+TVector<float> NextBall() { return wm::situation.NextControlBallPos(); }
 
 TVector<float> Unit(const TVector<float>& v) {
   const float m = v.mod();
@@ -123,7 +123,7 @@ void DF_Arrangement::Arrange_DF_Press_for() {
 
 void DF_Arrangement::Evaluate() {
   const Player& me = wm::Self;
-  home = adjusted_defensivepoint(wm::formationset.GetStrategicPosition(SBP_DEFENSIVE, NextBall(), defender),
+  home = adjusted_defensivepoint(wm::formation.GetDefensivePoint(NextBall(), defender),
                                  defender, defendee);
   if (dftype == DF_Formation) {
     threat = wm::FieldInfo.GetDefensiveSensitivity(dfpoint);
@@ -514,7 +514,7 @@ bool DF_Arrangement::getsubpoint(const TVector<float>& T, const TVector<float>& 
 // Formation point
 
 TVector<float> DF_Arrangement::DefensivePointOf(int n) {
-  return adjusted_defensivepoint(wm::formationset.GetStrategicPosition(SBP_DEFENSIVE, NextBall(), n), n);
+  return adjusted_defensivepoint(wm::formation.GetDefensivePoint(NextBall(), n), n);
 }
 
 TVector<float> DF_Arrangement::adjusted_defensivepoint(TVector<float> P, int n, int k) {

@@ -22,14 +22,14 @@ bool Central(const Player& p) { return IsCentralRole(p.rolename); }
 bool Left(const Player& p) { return IsLeftRole(p.rolename); }
 bool Right(const Player& p) { return IsRightRole(p.rolename); }
 
-TVector<float> NextBall() { return wm::situation.NextControlPoint; }
+TVector<float> NextBall() { return wm::situation.NextControlBallPos(); }
 float Dist(const TVector<float>& a, const TVector<float>& b) { return (a - b).mod(); }
 TVector<float> Unit(const TVector<float>& v) {
   const float m = v.mod();
   return m > 0.0f ? v / m : TVector<float>();
 }
 TVector<float> MyDefensivePoint() {
-  return wm::formationset.GetStrategicPosition(SBP_DEFENSIVE, NextBall(), Agent::MyNumber);
+  return wm::formation.GetDefensivePoint(NextBall());
 }
 
 }  // namespace
@@ -236,7 +236,7 @@ void Positioning::OffensiveFormation() {
     Action.SetPositioningInfo(TVector<float>(me.pos.x - 1.0f, me.pos.y), 0.7f, 0.5f, 0.8f,
                               Action_positioning_offense, 2);
   } else {
-    TVector<float> p = wm::formationset.GetStrategicPosition(SBP_OFFENSIVE, NextBall(), Agent::MyNumber);
+    TVector<float> p = wm::formation.GetOffensivePoint(NextBall());
     if (Mid(me)) p.x = std::min(p.x, line - 10.0f);
     Action.SetPositioningInfo(p, 1.0f, ClientParam::pos_deviation_max, 0.8f, Action_positioning_offense, 1);
   }

@@ -13,6 +13,8 @@
 #include "perception/bitaudio.h"
 #include "runtime/clientparam.h"
 #include "support/fixed_scene.h"
+#include "support/linear_net.h"
+#include "support/role_types.h"
 #include "support/wm_scene.h"
 #include "worldmodel/formationset.h"
 #include "worldmodel/worldmodel.h"
@@ -414,22 +416,6 @@ TEST(RoleMap, TextFormSetsTheMap) {
 
 namespace {
 
-// Weight text of a one-layer purelin network: out_j = bias[j] + sum_i w[i][j] × in_i.
-std::string LinearNet(const std::vector<double>& bias, const std::vector<std::vector<double>>& w) {
-  std::string text = "2\n" + std::to_string(w.size()) + " " + std::to_string(bias.size()) + "\n";
-  auto row = [&](const std::vector<double>& r) {
-    for (size_t j = 0; j < r.size(); ++j) {
-      char number[32];
-      std::snprintf(number, sizeof number, "%.6f", r[j]);
-      text += number;
-      text += j + 1 < r.size() ? " " : "\n";
-    }
-  };
-  row(bias);
-  for (const auto& r : w) row(r);
-  return text + "purelin\n";
-}
-
 // The agent is number 1; teammate n gets role n with the role name, attackness and
 // leftness given. The pitch is the server's, nobody is known.
 Player& Role(int n, const char* name, float attackness = 0.5f, float leftness = 0.5f) {
@@ -452,21 +438,10 @@ class FormationPoints : public testing::Test {
     wm::ball.pos = TVector<float>(0, 0);
     wm::ball.conf = 1.0f;
     wm::FieldInfo = Field();
-    for (int r = 1; r < tFormation::ROLES; ++r) {
-      saved_types_[r] = wm::formationset.RoleType[r];
-      saved_home_[r] = wm::formationset.HomePos[r];
-      saved_activity_[r] = wm::formationset.Activity[r];
-      wm::formationset.RoleType[r] = &fixed_;
-      wm::formationset.HomePos[r] = TVector<float>();
-      wm::formationset.Activity[r] = tActivity();
-    }
+    roles_.Install(&fixed_);
   }
   void TearDown() override {
-    for (int r = 1; r < tFormation::ROLES; ++r) {
-      wm::formationset.RoleType[r] = saved_types_[r];
-      wm::formationset.HomePos[r] = saved_home_[r];
-      wm::formationset.Activity[r] = saved_activity_[r];
-    }
+    roles_.Restore();
     wm::formation = Formation();
     wm::oppformation = OppFormation();
     wm::FieldInfo = Field();
@@ -474,9 +449,7 @@ class FormationPoints : public testing::Test {
 
   // Every role stands at (30, 3) for any ball.
   const tPlayerType fixed_ = Fixed(TVector<float>(30, 3));
-  const tPlayerType* saved_types_[tFormation::ROLES] = {};
-  TVector<float> saved_home_[tFormation::ROLES];
-  tActivity saved_activity_[tFormation::ROLES];
+  RoleTypeSwap roles_;
 };
 
 TEST_F(FormationPoints, BacksReadTheOffensiveNetworkInTheirMirroredFrame) {
