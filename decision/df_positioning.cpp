@@ -39,10 +39,6 @@ bool Central(const Player& p) { return IsCentralRole(p.rolename); }
 bool BlankRole(const Player& p) { return p.rolename[0] == ' '; }
 bool Role3or5(const Player& p) { return p.role == 3 || p.role == 5; }
 
-// The agent could tackle the ball forward this cycle. The tackle skill is not part of
-// the player yet, so the rules that give way to a forward tackle always apply.
-bool TackableForward() { return false; }
-
 float Dist(const TVector<float>& a, const TVector<float>& b) { return (a - b).mod(); }
 
 // The crossing of the line through p along v with the own goal line; false when they
@@ -524,7 +520,7 @@ TVector<float> DF_Arrangement::adjusted_defensivepoint(TVector<float> P, int n, 
   const MySelf& me = wm::Self;
   const TVector<float> B = NextBall();
   const TVector<float> ball = wm::ball.pos;
-  const bool TF = TackableForward();
+  const bool TF = Skill::tackle.TackableForward();
   const bool meBack = Back(me), meMid = Mid(me), meCentral = Central(me);
   const bool me35 = Role3or5(me);
   Field& f = wm::FieldInfo;

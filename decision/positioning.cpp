@@ -335,8 +335,7 @@ void Positioning::Defense() {
     searched = true;
     if (!task.valid) return;
   } else {
-    // Not built yet, in its place: the forward tackle (Tackle::DoTackle(100, 1.001))
-    // when one is possible.
+    if (Skill::tackle.TackableForward()) Skill::tackle.DoTackle(100.0f, 1.001f);
     if (me.stamina < 3500.0f) return;
     TVector<float> p = MyDefensivePoint();
     p.x = me.pos.x > p.x ? me.pos.x : std::min(p.x, line);
@@ -374,8 +373,10 @@ void Positioning::Defense() {
   *slot.task = task;
   slot.cycle = now;
   Log::rec.LogAction(5, "DF point(%.2f %.2f)", task.dfpoint.x, task.dfpoint.y);
-  // Not built yet, in its place: a block tackles when the ball can be tackled
-  // (Tackle::DoTackle(100, 1)) and ends the defence there.
+  if (task.dftype == DF_Block && Skill::tackle.Tackable()) {
+    Skill::tackle.DoTackle(100.0f, 1.0f);
+    return;
+  }
 
   const float ball_x = wm::ball.pos.x;
   float buffer;

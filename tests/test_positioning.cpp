@@ -17,6 +17,7 @@
 #include "decision/ps_scheme_lib.h"
 #include "decision/scenario.h"
 #include "runtime/serverparam.h"
+#include "skills/skill.h"
 #include "support/linear_net.h"
 #include "support/role_types.h"
 #include "support/self_state.h"
@@ -406,4 +407,74 @@ TEST_F(RunScene, BacksRunToTheirNetworkPoints) {
   EXPECT_NEAR(Agent::positioning.Action.Target.x, -20.0f, 1e-2f);
   EXPECT_NEAR(Agent::positioning.Action.Target.y, -8.0f, 1e-2f);
   // The grid point of role 2 would be (-20, -6.25): not what a back runs to.
+}
+
+// ---- tackles of the defence -----------------------------------------------------------
+
+class DefenceScene : public RunScene {
+ protected:
+  void SetUp() override {
+    RunScene::SetUp();
+    const std::string data = std::string(SOURCE_DIR) + "/data/";
+    ASSERT_TRUE(DF_positioning::blocknet.RestoreNet((data + "Block_weight").c_str()));
+    ASSERT_TRUE(DF_positioning::marknet.RestoreNet((data + "Mark_weight").c_str()));
+    ASSERT_TRUE(DF_positioning::formationnet.RestoreNet((data + "fmpriority").c_str()));
+    ASSERT_TRUE(wm::FieldInfo.DF_Sensitivity.RestoreNet((data + "DF_Senweight").c_str()));
+    ASSERT_TRUE(wm::FieldInfo.Off_Sensitivity.RestoreNet((data + "OffSenweight").c_str()));
+    Agent::mediator.ResetBuffer();
+  }
+  // Opponent n at (x, y) with the ball at his feet, 0.5 m on my side of him, seen now.
+  void Dribbler(int n, float x, float y) {
+    Player& o = wm::TheirTeam[n - 12];
+    Place(o, x, y);
+    wm::ball.pos = TVector<float>(x - 0.5f, y);
+    wm::ball.last_seen_time = wm::situation.CurrentTime;
+    wm::situation.BallFree = false;
+    wm::situation.BallController = n;
+    wm::situation.FutureController = n;
+    wm::situation.TheirControllerCount = 1;
+    wm::situation.OurControllerCount = 0;
+    wm::situation.ControlShare = 0.0f;
+    wm::situation.AttackMode = false;
+    wm::FieldInfo.SetArounds();
+  }
+  ActionType Proposed() {
+    PrioredCommand best;
+    Agent::mediator.Getbestaction(best);
+    return best.action_type;
+  }
+};
+
+TEST_F(DefenceScene, ABackBesideTheDribblerTacklesWhenItCan) {
+  Me(3, "DC", -31, 0);  // facing 0: the ball 1.5 m straight ahead, away from the own goal
+  Dribbler(14, -29, 0);
+  ASSERT_TRUE(Skill::tackle.Tackable());
+  Agent::positioning.Defense();
+  EXPECT_EQ(Agent::positioning.HistoryTask(wm::situation.CurrentTime)->dftype, DF_Block);
+  EXPECT_EQ(Proposed(), Action_tackle);
+  // Facing sideways the tackle would most likely fail: the back blocks instead.
+  Agent::mediator.ResetBuffer();
+  wm::situation.CurrentTime = 101;
+  wm::Self.bodyfacing = 60.0f;
+  wm::ball.last_seen_time = 101;
+  wm::FieldInfo.SetArounds();
+  ASSERT_FALSE(Skill::tackle.Tackable());
+  Agent::positioning.Defense();
+  EXPECT_NE(Proposed(), Action_tackle);
+}
+
+TEST_F(DefenceScene, AForwardTacklesAnOpponentWhoHasTheBall) {
+  Me(10, "FC", -11, 5);
+  wm::Self.bodyfacing = 90.0f;  // the ball 1 m to the side: fails with p 0.26
+  Dribbler(14, -10.5f, 6);
+  wm::ball.pos = TVector<float>(-11, 6);
+  ASSERT_TRUE(Skill::tackle.TackableForward());
+  Agent::positioning.Defense();
+  EXPECT_EQ(Proposed(), Action_tackle);
+  // Tired: the tackle is still proposed, though no formation run follows.
+  Agent::mediator.ResetBuffer();
+  wm::Self.stamina = 3000.0f;
+  Agent::positioning.Defense();
+  EXPECT_EQ(Proposed(), Action_tackle);
+  EXPECT_EQ(Agent::mediator.CommandCount(), 1);
 }
