@@ -198,12 +198,16 @@ TEST(DataFiles, TeamOptionsNameTheNetworksAndSetTheBacksTendencies) {
     EXPECT_EQ(net.InputCount(), 4) << path;
     EXPECT_EQ(net.OutputCount(), 2) << path;
   }
+  // The back four from left to right: roles 2, 3, 5, 4; the forwards 10, 9, 11.
   const float* leftness = FieldParam::FP_leftness;  // index: role - 1
   EXPECT_EQ(leftness[1], 1.0f);
-  EXPECT_GT(leftness[2], leftness[3]);
   EXPECT_GT(leftness[1], leftness[2]);
-  EXPECT_GT(leftness[3], leftness[4]);
-  EXPECT_EQ(leftness[4], 0.0f);
+  EXPECT_GT(leftness[2], leftness[4]);
+  EXPECT_GT(leftness[4], leftness[3]);
+  EXPECT_EQ(leftness[3], 0.0f);
   EXPECT_EQ(leftness[5], 0.5f);
+  EXPECT_GT(leftness[9], leftness[8]);
+  EXPECT_EQ(leftness[8], 0.5f);
+  EXPECT_GT(leftness[8], leftness[10]);
   EXPECT_GT(FieldParam::FP_attackness[5], FieldParam::FP_attackness[1] + 0.5f);
 }

@@ -171,7 +171,7 @@ TEST(FormationFile, TeamFormationIsASound433) {
   const tFormation& f = team.formation;
   EXPECT_STREQ(f.FormationName, "Classic 4-3-3");
   EXPECT_EQ(f.AttractionOption, 2);
-  const char* types[12] = {"", "GK", "DL", "DC", "DC", "DR", "HMC", "IML", "IMR", "FL", "FC", "FR"};
+  const char* types[12] = {"", "GK", "DL", "DC", "DR", "DC", "HMC", "IML", "IMR", "FC", "FL", "FR"};
   int backs = 0, mids = 0, forwards = 0;
   for (int n = 1; n <= 11; ++n) {
     ASSERT_NE(f.GetPlayerType(n), nullptr) << n;
@@ -201,8 +201,8 @@ TEST(FormationFile, TeamFormationIsASound433) {
     EXPECT_LE(f.Activity[n].attackness, 1.0f);
   }
   EXPECT_EQ(f.GetPassRecommend(2, 3), 1);
-  EXPECT_EQ(f.GetPassRecommend(2, 5), 0);
-  EXPECT_EQ(f.GetPassRecommend(6, 10), 1);
+  EXPECT_EQ(f.GetPassRecommend(2, 4), 0);
+  EXPECT_EQ(f.GetPassRecommend(6, 9), 1);
   EXPECT_EQ(f.GetPassRecommend(0, 3), 0);
   EXPECT_EQ(f.GetPassRecommend(3, 12), 0);
   EXPECT_EQ(f.GetActivity(10).value[0], 1);  // forwards may dribble long
@@ -212,10 +212,10 @@ TEST(FormationFile, TeamFormationIsASound433) {
   EXPECT_EQ(f.GetPlayerType(12), nullptr);
 
   // The role map decides which number plays which role.
-  team.rolemap.Forcefix(10, 3);
-  EXPECT_STREQ(f.GetPlayerType(10)->name, "DC");
+  team.rolemap.Forcefix(9, 3);
+  EXPECT_STREQ(f.GetPlayerType(9)->name, "DC");
   EXPECT_STREQ(f.GetPlayerType(3)->name, "FC");
-  EXPECT_EQ(f.GetPassRecommend(10, 2), f.PassRecommend[3][2]);
+  EXPECT_EQ(f.GetPassRecommend(9, 2), f.PassRecommend[3][2]);
 }
 
 TEST(FormationFile, BadFilesAreReportedAndChangeNothing) {
@@ -374,7 +374,7 @@ TEST(StrategicPosition, TeamRolesFollowTheBall) {
     }
     for (int kind : {SBP_OFFENSIVE, SBP_DEFENSIVE}) {
       float y_last = -100;
-      for (int n = 2; n <= 5; ++n) {
+      for (int n : {2, 3, 5, 4}) {  // left back, the centre backs, right back
         TVector<float> p = f.GetStrategicPosition(kind, TVector<float>(0, by), n);
         EXPECT_GT(p.y, y_last) << "n " << n << " ball y " << by;
         y_last = p.y;
@@ -668,10 +668,12 @@ TEST(WorldStartUp, LoadsTheFormationNetworksAndNamesTheRoles) {
   double in[4] = {0, 0, 0.5, 0.5}, o[2];
   EXPECT_TRUE(wm::formation.FMOffense.SimulateNet(in, 4, o, 2));
   EXPECT_FALSE(wm::formation.FMDefense.SimulateNet(in, 4, o, 2));
-  // The role-type names of the formation file: a 4-3-3 with DL, DC, DC, DR behind.
+  // The role-type names of the formation file (MyTeam is indexed by number - 1): role 2
+  // the left back, 3 a centre back, 9 the centre forward, 10 the left forward.
   EXPECT_STREQ(wm::MyTeam[1].rolename, "DL");
   EXPECT_STREQ(wm::Self.rolename, "DC");
-  EXPECT_STREQ(wm::MyTeam[9].rolename, "FC");
+  EXPECT_STREQ(wm::MyTeam[8].rolename, "FC");
+  EXPECT_STREQ(wm::MyTeam[9].rolename, "FL");
   EXPECT_TRUE(CBitAuditory::general_point == &GeneralPointOfPlayer);
 
   std::snprintf(ClientParam::formation_file, 100, "%s", formation);
