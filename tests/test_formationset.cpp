@@ -482,7 +482,8 @@ TEST_F(FormationPoints, BacksArePulledTowardTheBallsSideInDefence) {
   const Row rows[] = {
       {25.0f, 8.0f},   {12.0f, 4.0f},   {6.0f, 2.5f},   {4.0f, 2.0f},  {2.0f, 2.0f},
       {50.0f, 8.0f},   // clipped to 34 first
-      {-25.0f, -8.0f}, {-10.0f, -4.0f}, {0.0f, -2.0f},  // the ball on the centre line
+      {-25.0f, -8.0f}, {-10.0f, -4.0f},
+      {0.0f, 2.0f},  // the ball on the centre line counts as on the right
   };
   for (const Row& row : rows) {
     const TVector<float> p = wm::formation.GetDefensivePoint(TVector<float>(-20, row.ball_y), 3);
@@ -499,6 +500,24 @@ TEST_F(FormationPoints, BacksArePulledTowardTheBallsSideInDefence) {
   EXPECT_NEAR(wm::formation.GetDefensivePoint(TVector<float>(-20, 25), 6).y, 2.0f, 1e-4f);
   EXPECT_EQ(wm::formation.GetdposWithoutOffside(TVector<float>(-20, 25), 6), TVector<float>(30, 3));
   EXPECT_NE(wm::formation.GetDefensivePoint(TVector<float>(-20, 25), 7).y, 2.0f);
+}
+
+// The networks as the team's rule trains them: the ball-side back on the ball's wing,
+// the far-side back on the other, 20 m (offence) or 15 m (defence) off the centre line.
+TEST_F(FormationPoints, BacksKeepTheirWingsWithTheBallOnTheCentreLine) {
+  ASSERT_TRUE(wm::formation.FMOffense.RestoreNetFromString(
+      LinearNet({-0.5, 20.0 / 34.0}, {{0, 0}, {0, 0}, {0, 0}, {0, -40.0 / 34.0}}).c_str()));
+  ASSERT_TRUE(wm::formation.FMDefense.RestoreNetFromString(
+      LinearNet({-0.5, -15.0 / 34.0}, {{0, 0}, {0, 0}, {0, 0}, {0, 30.0 / 34.0}}).c_str()));
+  Role(2, "DL", 0.1f, 1.0f);
+  Role(5, "DR", 0.1f, 0.0f);
+  for (float ball_y : {-5.0f, -0.01f, 0.0f, 0.01f, 5.0f}) {
+    const TVector<float> ball(0, ball_y);
+    EXPECT_NEAR(wm::formation.GetOffensivePoint(ball, 2).y, -20.0f, 1e-3f) << ball_y;
+    EXPECT_NEAR(wm::formation.GetOffensivePoint(ball, 5).y, 20.0f, 1e-3f) << ball_y;
+    EXPECT_LT(wm::formation.GetDefensivePoint(ball, 2).y, -10.0f) << ball_y;
+    EXPECT_GT(wm::formation.GetDefensivePoint(ball, 5).y, 10.0f) << ball_y;
+  }
 }
 
 TEST_F(FormationPoints, OthersStayBehindTheOffsideLine) {
