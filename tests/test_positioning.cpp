@@ -92,9 +92,14 @@ TEST_F(WorldTest, OffsideLineFollowsAFreeBallToItsNextControlPoint) {
   EXPECT_FLOAT_EQ(line.getMyOffsideLine(), -25.0f);
   wm::situation.CurrentTime = -7;  // negative cycles keep a valid cell
   EXPECT_FLOAT_EQ(line.getMyOffsideLine(), -25.0f);
-  // Nobody known to reach it: the ball itself.
-  wm::situation.FutureController = 0;
+  // Its velocity barely known, or nobody known to reach it: the ball itself, and the
+  // rearmost player sets the line.
+  wm::ball.vel_conf = 0.5f;
   wm::situation.CurrentTime = 101;
+  EXPECT_FLOAT_EQ(line.getMyOffsideLine(), -10.0f);
+  wm::ball.vel_conf = 1.0f;
+  wm::situation.FutureController = 0;
+  wm::situation.CurrentTime = 102;
   EXPECT_FLOAT_EQ(line.getMyOffsideLine(), -10.0f);
 }
 
