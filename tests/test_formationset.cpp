@@ -13,6 +13,8 @@
 #include "perception/bitaudio.h"
 #include "runtime/clientparam.h"
 #include "support/fixed_scene.h"
+#include "support/linear_net.h"
+#include "support/role_types.h"
 #include "support/wm_scene.h"
 #include "worldmodel/formationset.h"
 #include "worldmodel/worldmodel.h"
@@ -414,22 +416,6 @@ TEST(RoleMap, TextFormSetsTheMap) {
 
 namespace {
 
-// Weight text of a one-layer purelin network: out_j = bias[j] + sum_i w[i][j] × in_i.
-std::string LinearNet(const std::vector<double>& bias, const std::vector<std::vector<double>>& w) {
-  std::string text = "2\n" + std::to_string(w.size()) + " " + std::to_string(bias.size()) + "\n";
-  auto row = [&](const std::vector<double>& r) {
-    for (size_t j = 0; j < r.size(); ++j) {
-      char number[32];
-      std::snprintf(number, sizeof number, "%.6f", r[j]);
-      text += number;
-      text += j + 1 < r.size() ? " " : "\n";
-    }
-  };
-  row(bias);
-  for (const auto& r : w) row(r);
-  return text + "purelin\n";
-}
-
 // The agent is number 1; teammate n gets role n with the role name, attackness and
 // leftness given. The pitch is the server's, nobody is known.
 Player& Role(int n, const char* name, float attackness = 0.5f, float leftness = 0.5f) {
@@ -452,21 +438,10 @@ class FormationPoints : public testing::Test {
     wm::ball.pos = TVector<float>(0, 0);
     wm::ball.conf = 1.0f;
     wm::FieldInfo = Field();
-    for (int r = 1; r < tFormation::ROLES; ++r) {
-      saved_types_[r] = wm::formationset.RoleType[r];
-      saved_home_[r] = wm::formationset.HomePos[r];
-      saved_activity_[r] = wm::formationset.Activity[r];
-      wm::formationset.RoleType[r] = &fixed_;
-      wm::formationset.HomePos[r] = TVector<float>();
-      wm::formationset.Activity[r] = tActivity();
-    }
+    roles_.Install(&fixed_);
   }
   void TearDown() override {
-    for (int r = 1; r < tFormation::ROLES; ++r) {
-      wm::formationset.RoleType[r] = saved_types_[r];
-      wm::formationset.HomePos[r] = saved_home_[r];
-      wm::formationset.Activity[r] = saved_activity_[r];
-    }
+    roles_.Restore();
     wm::formation = Formation();
     wm::oppformation = OppFormation();
     wm::FieldInfo = Field();
@@ -474,9 +449,7 @@ class FormationPoints : public testing::Test {
 
   // Every role stands at (30, 3) for any ball.
   const tPlayerType fixed_ = Fixed(TVector<float>(30, 3));
-  const tPlayerType* saved_types_[tFormation::ROLES] = {};
-  TVector<float> saved_home_[tFormation::ROLES];
-  tActivity saved_activity_[tFormation::ROLES];
+  RoleTypeSwap roles_;
 };
 
 TEST_F(FormationPoints, BacksReadTheOffensiveNetworkInTheirMirroredFrame) {
@@ -509,7 +482,8 @@ TEST_F(FormationPoints, BacksArePulledTowardTheBallsSideInDefence) {
   const Row rows[] = {
       {25.0f, 8.0f},   {12.0f, 4.0f},   {6.0f, 2.5f},   {4.0f, 2.0f},  {2.0f, 2.0f},
       {50.0f, 8.0f},   // clipped to 34 first
-      {-25.0f, -8.0f}, {-10.0f, -4.0f}, {0.0f, -2.0f},  // the ball on the centre line
+      {-25.0f, -8.0f}, {-10.0f, -4.0f},
+      {0.0f, 2.0f},  // the ball on the centre line counts as on the right
   };
   for (const Row& row : rows) {
     const TVector<float> p = wm::formation.GetDefensivePoint(TVector<float>(-20, row.ball_y), 3);
@@ -526,6 +500,24 @@ TEST_F(FormationPoints, BacksArePulledTowardTheBallsSideInDefence) {
   EXPECT_NEAR(wm::formation.GetDefensivePoint(TVector<float>(-20, 25), 6).y, 2.0f, 1e-4f);
   EXPECT_EQ(wm::formation.GetdposWithoutOffside(TVector<float>(-20, 25), 6), TVector<float>(30, 3));
   EXPECT_NE(wm::formation.GetDefensivePoint(TVector<float>(-20, 25), 7).y, 2.0f);
+}
+
+// The networks as the team's rule trains them: the ball-side back on the ball's wing,
+// the far-side back on the other, 20 m (offence) or 15 m (defence) off the centre line.
+TEST_F(FormationPoints, BacksKeepTheirWingsWithTheBallOnTheCentreLine) {
+  ASSERT_TRUE(wm::formation.FMOffense.RestoreNetFromString(
+      LinearNet({-0.5, 20.0 / 34.0}, {{0, 0}, {0, 0}, {0, 0}, {0, -40.0 / 34.0}}).c_str()));
+  ASSERT_TRUE(wm::formation.FMDefense.RestoreNetFromString(
+      LinearNet({-0.5, -15.0 / 34.0}, {{0, 0}, {0, 0}, {0, 0}, {0, 30.0 / 34.0}}).c_str()));
+  Role(2, "DL", 0.1f, 1.0f);
+  Role(5, "DR", 0.1f, 0.0f);
+  for (float ball_y : {-5.0f, -0.01f, 0.0f, 0.01f, 5.0f}) {
+    const TVector<float> ball(0, ball_y);
+    EXPECT_NEAR(wm::formation.GetOffensivePoint(ball, 2).y, -20.0f, 1e-3f) << ball_y;
+    EXPECT_NEAR(wm::formation.GetOffensivePoint(ball, 5).y, 20.0f, 1e-3f) << ball_y;
+    EXPECT_LT(wm::formation.GetDefensivePoint(ball, 2).y, -10.0f) << ball_y;
+    EXPECT_GT(wm::formation.GetDefensivePoint(ball, 5).y, 10.0f) << ball_y;
+  }
 }
 
 TEST_F(FormationPoints, OthersStayBehindTheOffsideLine) {
