@@ -161,6 +161,10 @@ class VisualInfoProcess {
   bool qualitychecked = false;  // the sight's quality was checked (once a sight)
 };
 
+// Whether every number of a see (the text after its cycle) lies within what the server
+// sends; false, with a console line, when one does not: the whole see is then skipped.
+bool SightInRange(const char* text);
+
 class ParseVisualV7 : public VisualInfoProcess {
  public:
   virtual void Parse_Sight(int T, const char* text);
