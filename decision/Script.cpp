@@ -200,7 +200,7 @@ bool MySetPlay::Kicker(int receiver_role, float speed) {
     case 4:
     case 5:
     case 6: {
-      if (step == 3 && Elapsed() > 170) {
+      if (step == 3 && RestartIsDue(Elapsed())) {
         step = 7;
         return true;
       }

@@ -54,25 +54,37 @@ TEST(DataFiles, RoleTypeFileIsRemadeByItsTool) {
   std::remove(out.c_str());
 }
 
-TEST(DataFiles, CheckerPrintsEveryRoleOfTheTeamFormation) {
-  const std::string command = std::string(BINARY_DIR) + "/tools/checkformation " +
-                              Source("data/formation.conf") + " " +
-                              Source("data/roletypes.conf");
+// Runs the formation checker on the team's data from the source folder (the option file
+// names the networks relative to it) and gives its output; status gets its exit status.
+std::string CheckFormation(int& status) {
+  const std::string command = "cd " + std::string(SOURCE_DIR) + " && " + BINARY_DIR +
+                              "/tools/checkformation data/formation.conf data/roletypes.conf data/team.conf";
   FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
   std::string output;
+  if (pipe == nullptr) {
+    status = -1;
+    return output;
+  }
   char buffer[4096];
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  EXPECT_EQ(pclose(pipe), 0) << output;
+  status = pclose(pipe);
+  return output;
+}
+
+TEST(DataFiles, CheckerPrintsEveryRoleOfTheTeamFormation) {
+  int status = 0;
+  const std::string output = CheckFormation(status);
+  EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("formation \"Classic 4-3-3\": 20 role types loaded"), std::string::npos);
   for (const char* row : {"1   1    GK    goalkeeper", "3   3    DC    back central",
                           "7   7    IML   midfielder left", "11  11   FR    forward right"}) {
     EXPECT_NE(output.find(row), std::string::npos) << row << "\n" << output;
   }
   EXPECT_EQ(output.find("none"), std::string::npos) << output;
+  EXPECT_EQ(output.find("failed"), std::string::npos) << output;
   // A formation file that cannot be read: the checker says so and fails.
-  pipe = popen((std::string(BINARY_DIR) + "/tools/checkformation /nonexistent " +
+  FILE* pipe = popen((std::string(BINARY_DIR) + "/tools/checkformation /nonexistent " +
                 Source("data/roletypes.conf") + " >/dev/null")
                    .c_str(),
                "r");
@@ -186,12 +198,16 @@ TEST(DataFiles, TeamOptionsNameTheNetworksAndSetTheBacksTendencies) {
     EXPECT_EQ(net.InputCount(), 4) << path;
     EXPECT_EQ(net.OutputCount(), 2) << path;
   }
+  // The back four from left to right: roles 2, 3, 5, 4; the forwards 10, 9, 11.
   const float* leftness = FieldParam::FP_leftness;  // index: role - 1
   EXPECT_EQ(leftness[1], 1.0f);
-  EXPECT_GT(leftness[2], leftness[3]);
   EXPECT_GT(leftness[1], leftness[2]);
-  EXPECT_GT(leftness[3], leftness[4]);
-  EXPECT_EQ(leftness[4], 0.0f);
+  EXPECT_GT(leftness[2], leftness[4]);
+  EXPECT_GT(leftness[4], leftness[3]);
+  EXPECT_EQ(leftness[3], 0.0f);
   EXPECT_EQ(leftness[5], 0.5f);
+  EXPECT_GT(leftness[9], leftness[8]);
+  EXPECT_EQ(leftness[8], 0.5f);
+  EXPECT_GT(leftness[8], leftness[10]);
   EXPECT_GT(FieldParam::FP_attackness[5], FieldParam::FP_attackness[1] + 0.5f);
 }

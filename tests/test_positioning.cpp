@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "decision/agent.h"
 #include "decision/df_positioning.h"
@@ -14,7 +17,11 @@
 #include "decision/ps_scheme_lib.h"
 #include "decision/scenario.h"
 #include "runtime/serverparam.h"
+#include "skills/skill.h"
+#include "support/linear_net.h"
+#include "support/role_types.h"
 #include "support/self_state.h"
+#include "worldmodel/formationset.h"
 #include "worldmodel/worldmodel.h"
 
 namespace {
@@ -76,13 +83,19 @@ TEST_F(WorldTest, OffsideLineFollowsAFreeBallToItsNextControlPoint) {
   wm::ball.pos = TVector<float>(-5, 0);
   wm::ball.conf = 1.0f;
   wm::ball.known = true;
+  wm::ball.vel_conf = 1.0f;
   wm::situation.BallFree = true;
+  wm::situation.FutureController = 14;
   wm::situation.NextControlPoint = TVector<float>(-25, 4);
   wm::situation.gamestate = GS_Play_On;
   Scenario line;
   EXPECT_FLOAT_EQ(line.getMyOffsideLine(), -25.0f);
   wm::situation.CurrentTime = -7;  // negative cycles keep a valid cell
   EXPECT_FLOAT_EQ(line.getMyOffsideLine(), -25.0f);
+  // Nobody known to reach it: the ball itself.
+  wm::situation.FutureController = 0;
+  wm::situation.CurrentTime = 101;
+  EXPECT_FLOAT_EQ(line.getMyOffsideLine(), -10.0f);
 }
 
 // ---- the path point of a block ------------------------------------------------------------
@@ -292,3 +305,176 @@ TEST_F(WorldTest, TheirKickInMovesTheTargetOntoTheCircleAroundTheBall) {
 }
 
 }  // namespace
+
+// ---- formation points of the runs -------------------------------------------------------
+
+namespace {
+
+// Every role of this type stands at (0.5 bx - 10, 0.25 by) for the ball at (bx, by): the
+// grid holds that plane, and home equals the reference point, so no offset is added.
+tPlayerType Follower() {
+  tPlayerType t;
+  for (int k = 0; k < 2; ++k)
+    for (int i = 0; i < SBP_NX; ++i)
+      for (int j = 0; j < SBP_NY; ++j) t.grid[k][i][j] = TVector<float>(0.5f * SBP_DX[i] - 10.0f, 0.25f * SBP_DY[j]);
+  return t;
+}
+
+}  // namespace
+
+class RunScene : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    wm::rolemap = TRoleMap();
+    wm::FieldInfo = Field();
+    wm::formation = Formation();
+    roles_.Install(&follower_);
+    for (int r = 1; r < tFormation::ROLES; ++r) {
+      wm::formationset.Activity[r].attackness = 0.5f;
+      wm::formationset.Activity[r].defendness = 0.5f;
+    }
+    wm::situation.PlayMode = PM_Play_On;
+    wm::situation.gamestate = GS_Play_On;
+    wm::ball.pos = TVector<float>(0, 0);
+    wm::ball.conf = 1.0f;
+    wm::ball.known = true;
+    wm::ball.vel_conf = 1.0f;
+  }
+  void TearDown() override {
+    roles_.Restore();
+    wm::formation = Formation();
+    wm::FieldInfo = Field();
+    wm::situation = Situation();
+  }
+  // The agent is number n, role n, with the role name given, standing at (x, y).
+  void Me(int n, const char* name, float x, float y) {
+    Agent::MyNumber = n;
+    wm::Self.unum = n;
+    wm::Self.SetRole(n, name);
+    wm::MyTeam[n - 1].SetRole(n, name);
+    wm::Self.pos = TVector<float>(x, y);
+    wm::Self.conf = 1.0f;
+  }
+  // An opponent holds the ball at b while the point where it last ran free is far off.
+  void HeldBall(const TVector<float>& b, const TVector<float>& stale) {
+    wm::ball.pos = b;
+    wm::situation.BallFree = false;
+    wm::situation.BallController = 14;
+    wm::situation.FutureController = 14;
+    wm::situation.NextControlPoint = stale;
+  }
+
+  const tPlayerType follower_ = Follower();
+  RoleTypeSwap roles_;
+};
+
+TEST_F(RunScene, DefensivePointsFollowTheHeldBallNotWhereItLastRanFree) {
+  Me(7, "MR", -35, -5);
+  HeldBall(TVector<float>(-30, 0), TVector<float>(30, 0));
+  Agent::positioning.DefensiveFormation();
+  EXPECT_NEAR(Agent::positioning.Action.Target.x, -25.0f, 1e-3f);
+  EXPECT_NEAR(Agent::positioning.Action.Target.y, 0.0f, 1e-3f);
+  // The formation task of the assignment stands there too.
+  const DF_Arrangement task(7, DF_Arrangement::kFormationTask);
+  ASSERT_TRUE(task.valid);
+  EXPECT_LT(task.dfpoint.x, -20.0f);
+  EXPECT_LT(task.home.x, -20.0f);
+  // A free ball with a known next controller: its next control point counts.
+  wm::situation.BallFree = true;
+  wm::situation.NextControlPoint = TVector<float>(-40, 20);
+  wm::situation.CurrentTime = 101;
+  Agent::positioning.DefensiveFormation();
+  EXPECT_NEAR(Agent::positioning.Action.Target.x, -30.0f, 1e-3f);
+  EXPECT_NEAR(Agent::positioning.Action.Target.y, 5.0f, 1e-3f);
+}
+
+TEST_F(RunScene, BacksRunToTheirNetworkPoints) {
+  // Offence: x from the sidedness input, y the mirrored ball y; defence: x the ball's x.
+  ASSERT_TRUE(wm::formation.FMOffense.RestoreNetFromString(
+      LinearNet({0, 0}, {{0, 0}, {0, 1}, {0, 0}, {1, 0}}).c_str()));
+  ASSERT_TRUE(wm::formation.FMDefense.RestoreNetFromString(
+      LinearNet({0, 2.0 / 34.0}, {{1, 0}, {0, 0}, {0, 0}, {0, 0}}).c_str()));
+  Me(2, "DL", -30, -10);
+  wm::Self.SetOldRole(0.5f, 0.8f, 0.5f, 0.5f);
+  HeldBall(TVector<float>(-20, -25), TVector<float>(30, 0));
+  Agent::positioning.OffensiveFormation();
+  EXPECT_NEAR(Agent::positioning.Action.Target.x, 0.8f * 52.5f, 1e-2f);
+  EXPECT_NEAR(Agent::positioning.Action.Target.y, -25.0f, 1e-2f);
+  // Defence: the network point (-20, -2), pulled 6 m toward the ball's side.
+  wm::situation.CurrentTime = 101;
+  Agent::positioning.DefensiveFormation();
+  EXPECT_NEAR(Agent::positioning.Action.Target.x, -20.0f, 1e-2f);
+  EXPECT_NEAR(Agent::positioning.Action.Target.y, -8.0f, 1e-2f);
+  // The grid point of role 2 would be (-20, -6.25): not what a back runs to.
+}
+
+// ---- tackles of the defence -----------------------------------------------------------
+
+class DefenceScene : public RunScene {
+ protected:
+  void SetUp() override {
+    RunScene::SetUp();
+    const std::string data = std::string(SOURCE_DIR) + "/data/";
+    ASSERT_TRUE(DF_positioning::blocknet.RestoreNet((data + "Block_weight").c_str()));
+    ASSERT_TRUE(DF_positioning::marknet.RestoreNet((data + "Mark_weight").c_str()));
+    ASSERT_TRUE(DF_positioning::formationnet.RestoreNet((data + "fmpriority").c_str()));
+    ASSERT_TRUE(wm::FieldInfo.DF_Sensitivity.RestoreNet((data + "DF_Senweight").c_str()));
+    ASSERT_TRUE(wm::FieldInfo.Off_Sensitivity.RestoreNet((data + "OffSenweight").c_str()));
+    Agent::mediator.ResetBuffer();
+  }
+  // Opponent n at (x, y) with the ball at his feet, 0.5 m on my side of him, seen now.
+  void Dribbler(int n, float x, float y) {
+    Player& o = wm::TheirTeam[n - 12];
+    Place(o, x, y);
+    wm::ball.pos = TVector<float>(x - 0.5f, y);
+    wm::ball.last_seen_time = wm::situation.CurrentTime;
+    wm::situation.BallFree = false;
+    wm::situation.BallController = n;
+    wm::situation.FutureController = n;
+    wm::situation.TheirControllerCount = 1;
+    wm::situation.OurControllerCount = 0;
+    wm::situation.ControlShare = 0.0f;
+    wm::situation.AttackMode = false;
+    wm::FieldInfo.SetArounds();
+  }
+  ActionType Proposed() {
+    PrioredCommand best;
+    Agent::mediator.Getbestaction(best);
+    return best.action_type;
+  }
+};
+
+TEST_F(DefenceScene, ABackBesideTheDribblerTacklesWhenItCan) {
+  Me(3, "DC", -31, 0);  // facing 0: the ball 1.5 m straight ahead, away from the own goal
+  Dribbler(14, -29, 0);
+  ASSERT_TRUE(Skill::tackle.Tackable());
+  Agent::positioning.Defense();
+  EXPECT_EQ(Agent::positioning.HistoryTask(wm::situation.CurrentTime)->dftype, DF_Block);
+  EXPECT_EQ(Proposed(), Action_tackle);
+  // Facing sideways the tackle would most likely fail: the back blocks instead.
+  Agent::mediator.ResetBuffer();
+  wm::situation.CurrentTime = 101;
+  wm::Self.bodyfacing = 60.0f;
+  wm::ball.last_seen_time = 101;
+  wm::FieldInfo.SetArounds();
+  ASSERT_FALSE(Skill::tackle.Tackable());
+  Agent::positioning.Defense();
+  EXPECT_NE(Proposed(), Action_tackle);
+}
+
+TEST_F(DefenceScene, AForwardTacklesAnOpponentWhoHasTheBall) {
+  Me(10, "FC", -11, 5);
+  wm::Self.bodyfacing = 90.0f;  // the ball 1 m to the side: fails with p 0.26
+  Dribbler(14, -10.5f, 6);
+  wm::ball.pos = TVector<float>(-11, 6);
+  ASSERT_TRUE(Skill::tackle.TackableForward());
+  Agent::positioning.Defense();
+  EXPECT_EQ(Proposed(), Action_tackle);
+  // Tired: the tackle is still proposed, though no formation run follows.
+  Agent::mediator.ResetBuffer();
+  wm::Self.stamina = 3000.0f;
+  Agent::positioning.Defense();
+  EXPECT_EQ(Proposed(), Action_tackle);
+  EXPECT_EQ(Agent::mediator.CommandCount(), 1);
+}

@@ -117,10 +117,19 @@ TEST_F(ScriptTest, KickerTurnsRoundWhileTheBallIsLostAndKicksAnywayLate) {
   EXPECT_NEAR(TurnAim(c), 70.0f, 0.5f);
   EXPECT_EQ(play().step, 1);
 
-  // More than 170 cycles into the mode, step 3 goes straight on to the kick.
+  // Short of drop_ball_time - 30 cycles into the mode the kicker keeps waiting for its
+  // receiver; from then on step 3 goes straight on to the kick.
   wm::ball.conf = 1.0f;
-  SetCycle(271);
+  ASSERT_EQ(ServerParam::drop_ball_time, 100);
   PlaceMate(9, 30.0f, 20.0f);  // nowhere near R
+  SetCycle(169);
+  EXPECT_TRUE(Agent::script.trytorun());  // step 1 -> 2
+  EXPECT_TRUE(Agent::script.trytorun());  // kickable: step 3
+  EXPECT_TRUE(Agent::script.trytorun());  // looks over R
+  EXPECT_NE(play().step, 7);
+  Agent::script = Script();
+  Agent::script.enroll(ST_MySetPlay);
+  SetCycle(170);
   EXPECT_TRUE(Agent::script.trytorun());
   EXPECT_TRUE(Agent::script.trytorun());
   EXPECT_TRUE(Agent::script.trytorun());

@@ -222,18 +222,86 @@ TEST_F(VisualTest, PlayersNeverPlacedAreNeverRequested) {
   EXPECT_GT(Agent::mediator.LookCount(), 0);
 }
 
-TEST_F(VisualTest, DefenceLookIgnoresOpponentsBeyondItsArea) {
+// The defence looks at an opponent it would care to mark, once his estimate has aged,
+// and only within its area.
+TEST_F(VisualTest, DefenceLookRequestsDangerousOpponentsWithinItsArea) {
+  const std::string data = std::string(SOURCE_DIR) + "/data/";
+  ASSERT_TRUE(DF_positioning::marknet.RestoreNet((data + "Mark_weight").c_str()));
+  ASSERT_TRUE(wm::FieldInfo.DF_Sensitivity.RestoreNet((data + "DF_Senweight").c_str()));
   ProposeDash();
   Agent::mediator.SetViewRange();
   SetDirConf(0.0f);
+  wm::Self.pos = TVector<float>(-30, 0);
   Player& opp = wm::TheirTeam[2];
-  opp.pos = TVector<float>(16, 0);
+  opp.pos = TVector<float>(-40, 0);  // before the own goal
   opp.global_dir = 0.0f;
-  opp.distance = 16.0f;
+  opp.distance = 10.0f;
   opp.pos_time = opp.last_seen_time = T - 10;
   opp.conf = 0.2f;
+  opp.known = true;
+  ASSERT_GT(vs.GetDefOppConcern(opp), 0.1f);
+  vs.DoDefendLook(1.0f);
+  EXPECT_GT(Agent::mediator.LookCount(), 0);
+  // The same opponent beyond the area of concern is left alone.
+  Agent::mediator.ResetBuffer();
+  ProposeDash();
+  Agent::mediator.SetViewRange();
+  opp.distance = 16.0f;
   vs.DoDefendLook(1.0f);
   EXPECT_EQ(Agent::mediator.LookCount(), 0);
+}
+
+// A block or mark run looks first at the opponent its task is about.
+TEST_F(VisualTest, BlockRunLooksAtTheBlockedOpponent) {
+  PutBall(0.0f, 5.0f, 0);
+  Player& opp = wm::TheirTeam[3];
+  opp.pos = TVector<float>(0, 8);
+  opp.global_dir = 90.0f;
+  opp.distance = 8.0f;
+  opp.pos_time = opp.last_seen_time = T - 3;
+  opp.conf = 0.8f;
+  opp.known = true;
+  auto looks = [&](bool task) {
+    Agent::mediator.ResetBuffer();
+    Command c;
+    c.dash(30);
+    Agent::mediator.enroll(c, Action_positioning_block, 1.0f);
+    Positioning::HistorySlot& slot = Agent::positioning.DefenseHistory[T % 3];
+    slot.cycle = task ? T : -1000;
+    slot.task->dftype = DF_Block;
+    slot.task->defendee = 15;
+    vs.DoVisualDecision();
+    return Agent::mediator.LookCount();
+  };
+  const int without = looks(false);
+  EXPECT_GT(looks(true), without);
+}
+
+// While the ball handler waits to see its receiver, it looks at him and along the pass.
+TEST_F(VisualTest, WaitingPassLooksAtTheReceiver) {
+  Player& mate = wm::MyTeam[4];
+  mate.pos = TVector<float>(5, 8.66f);
+  mate.global_dir = 60.0f;
+  mate.distance = 10.0f;
+  mate.pos_time = mate.last_seen_time = T;
+  mate.conf = 1.0f;
+  mate.known = true;
+  BallHandle& h = Agent::ballhandle;
+  h.BestPass.Receiver = 5;
+  h.BestPass.Direction = 60.0f;
+  h.Handling = true;
+  auto looks = [&](ActionType last) {
+    Agent::mediator.ResetBuffer();
+    ProposeDash();
+    Agent::mediator.SetViewRange();
+    h.LastBallAction = last;
+    vs.DoPassLook(1.0f);
+    return Agent::mediator.LookCount();
+  };
+  const int passing = looks(Action_pass);
+  EXPECT_GT(looks(Action_pass_waiting), passing);
+  h.Handling = false;
+  h.LastBallAction = Action_none;
 }
 
 TEST_F(VisualTest, SightDueCoversItsNarrowCone) {
