@@ -160,6 +160,10 @@ class VisualInfoProcess {
   bool objbroken = false;  // the object's text ended or was malformed: stop after it
 };
 
+// Whether every number of a see (the text after its cycle) lies within what the server
+// sends; false, with a console line, when one does not: the whole see is then skipped.
+bool SightInRange(const char* text);
+
 class ParseVisualV7 : public VisualInfoProcess {
  public:
   virtual void Parse_Sight(int T, const char* text);
