@@ -25,7 +25,7 @@ constexpr float pal = ServerParam::penalty_area_length;
 constexpr float gaw = ServerParam::goal_area_width;
 
 float gw() { return ServerParam::goal_width; }
-TVector<float> NextBall() { return wm::situation.NextControlPoint; }
+TVector<float> NextBall() { return wm::situation.NextControlBallPos(); }
 
 TVector<float> Unit(const TVector<float>& v) {
   const float m = v.mod();
@@ -38,10 +38,6 @@ bool Forward(const Player& p) { return IsForwardRole(p.rolename); }
 bool Central(const Player& p) { return IsCentralRole(p.rolename); }
 bool BlankRole(const Player& p) { return p.rolename[0] == ' '; }
 bool Role3or5(const Player& p) { return p.role == 3 || p.role == 5; }
-
-// The agent could tackle the ball forward this cycle. The tackle skill is not part of
-// the player yet, so the rules that give way to a forward tackle always apply.
-bool TackableForward() { return false; }
 
 float Dist(const TVector<float>& a, const TVector<float>& b) { return (a - b).mod(); }
 
@@ -123,7 +119,7 @@ void DF_Arrangement::Arrange_DF_Press_for() {
 
 void DF_Arrangement::Evaluate() {
   const Player& me = wm::Self;
-  home = adjusted_defensivepoint(wm::formationset.GetStrategicPosition(SBP_DEFENSIVE, NextBall(), defender),
+  home = adjusted_defensivepoint(wm::formation.GetDefensivePoint(NextBall(), defender),
                                  defender, defendee);
   if (dftype == DF_Formation) {
     threat = wm::FieldInfo.GetDefensiveSensitivity(dfpoint);
@@ -514,7 +510,7 @@ bool DF_Arrangement::getsubpoint(const TVector<float>& T, const TVector<float>& 
 // Formation point
 
 TVector<float> DF_Arrangement::DefensivePointOf(int n) {
-  return adjusted_defensivepoint(wm::formationset.GetStrategicPosition(SBP_DEFENSIVE, NextBall(), n), n);
+  return adjusted_defensivepoint(wm::formation.GetDefensivePoint(NextBall(), n), n);
 }
 
 TVector<float> DF_Arrangement::adjusted_defensivepoint(TVector<float> P, int n, int k) {
@@ -524,7 +520,7 @@ TVector<float> DF_Arrangement::adjusted_defensivepoint(TVector<float> P, int n, 
   const MySelf& me = wm::Self;
   const TVector<float> B = NextBall();
   const TVector<float> ball = wm::ball.pos;
-  const bool TF = TackableForward();
+  const bool TF = Skill::tackle.TackableForward();
   const bool meBack = Back(me), meMid = Mid(me), meCentral = Central(me);
   const bool me35 = Role3or5(me);
   Field& f = wm::FieldInfo;

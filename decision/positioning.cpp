@@ -22,14 +22,14 @@ bool Central(const Player& p) { return IsCentralRole(p.rolename); }
 bool Left(const Player& p) { return IsLeftRole(p.rolename); }
 bool Right(const Player& p) { return IsRightRole(p.rolename); }
 
-TVector<float> NextBall() { return wm::situation.NextControlPoint; }
+TVector<float> NextBall() { return wm::situation.NextControlBallPos(); }
 float Dist(const TVector<float>& a, const TVector<float>& b) { return (a - b).mod(); }
 TVector<float> Unit(const TVector<float>& v) {
   const float m = v.mod();
   return m > 0.0f ? v / m : TVector<float>();
 }
 TVector<float> MyDefensivePoint() {
-  return wm::formationset.GetStrategicPosition(SBP_DEFENSIVE, NextBall(), Agent::MyNumber);
+  return wm::formation.GetDefensivePoint(NextBall());
 }
 
 }  // namespace
@@ -236,7 +236,7 @@ void Positioning::OffensiveFormation() {
     Action.SetPositioningInfo(TVector<float>(me.pos.x - 1.0f, me.pos.y), 0.7f, 0.5f, 0.8f,
                               Action_positioning_offense, 2);
   } else {
-    TVector<float> p = wm::formationset.GetStrategicPosition(SBP_OFFENSIVE, NextBall(), Agent::MyNumber);
+    TVector<float> p = wm::formation.GetOffensivePoint(NextBall());
     if (Mid(me)) p.x = std::min(p.x, line - 10.0f);
     Action.SetPositioningInfo(p, 1.0f, ClientParam::pos_deviation_max, 0.8f, Action_positioning_offense, 1);
   }
@@ -335,8 +335,7 @@ void Positioning::Defense() {
     searched = true;
     if (!task.valid) return;
   } else {
-    // Not built yet, in its place: the forward tackle (Tackle::DoTackle(100, 1.001))
-    // when one is possible.
+    if (Skill::tackle.TackableForward()) Skill::tackle.DoTackle(100.0f, 1.001f);
     if (me.stamina < 3500.0f) return;
     TVector<float> p = MyDefensivePoint();
     p.x = me.pos.x > p.x ? me.pos.x : std::min(p.x, line);
@@ -374,8 +373,10 @@ void Positioning::Defense() {
   *slot.task = task;
   slot.cycle = now;
   Log::rec.LogAction(5, "DF point(%.2f %.2f)", task.dfpoint.x, task.dfpoint.y);
-  // Not built yet, in its place: a block tackles when the ball can be tackled
-  // (Tackle::DoTackle(100, 1)) and ends the defence there.
+  if (task.dftype == DF_Block && Skill::tackle.Tackable()) {
+    Skill::tackle.DoTackle(100.0f, 1.0f);
+    return;
+  }
 
   const float ball_x = wm::ball.pos.x;
   float buffer;

@@ -23,7 +23,7 @@ bool Central(const Player& p) { return IsCentralRole(p.rolename); }
 bool Left(const Player& p) { return IsLeftRole(p.rolename); }
 bool Right(const Player& p) { return IsRightRole(p.rolename); }
 
-TVector<float> NextBall() { return wm::situation.NextControlPoint; }
+TVector<float> NextBall() { return wm::situation.NextControlBallPos(); }
 float Dist(const TVector<float>& a, const TVector<float>& b) { return (a - b).mod(); }
 TVector<float> Unit(const TVector<float>& v) {
   const float m = v.mod();
@@ -234,7 +234,7 @@ void PS_Flank_Shrink::PS_Flank_Shrink_Ponder(PositionScheme* s) {
   const MySelf& me = wm::Self;
   const TVector<float> B = NextBall();
   const float line = wm::FieldInfo.GetOffsideLine();
-  TVector<float> T = wm::formationset.GetStrategicPosition(SBP_OFFENSIVE, B, Agent::MyNumber);
+  TVector<float> T = wm::formation.GetOffensivePoint(B);
   if (T.x > line) {
     // Slide back along the way from me to the point; straight back when I stand level
     // with it, where that way has no slope.
@@ -458,11 +458,11 @@ bool SF_SetPlay_Assist::SF_SetPlay_Assist_Active(Scheme* scheme) {
   if (Dist(f.MyPlayer_Close2Ball(0).pos, ball) > std::max(3.0f, 0.25f * Dist(me.pos, ball))) return false;
   const TVector<float> T = SupportSpot();
   s->Target = T;
-  // Not built yet: the set play's own executor is left out of the comparison.
+  // The best placed of the others, leaving out the goalkeepers and the set play's taker.
   float best = wm::PitchInfo.diagonal;
   for (int i = 0; i < f.num_teammates; ++i) {
     const Player& p = wm::GetPlayer(f.my_ball[i]);
-    if (p.is_goalie) continue;
+    if (p.is_goalie || Agent::setplay.newsetplay.IsExecutor(f.my_ball[i])) continue;
     best = std::min(best, SupportCost(p.pos, T));
   }
   return SupportCost(me.pos, T) < 1.1f * best;
@@ -480,7 +480,7 @@ void SF_SetPlay_Assist::SF_SetPlay_Assist_Ponder(PositionScheme* s) {
   const float gaw2 = ServerParam::goal_area_width / 2.0f;
   const TVector<float> K(-hl + ServerParam::goal_area_length, Left(me) ? -gaw2 : gaw2);
   const float R = Back(me) ? 20.0f : 35.0f, A = Back(me) ? 80.0f : 45.0f;
-  const TVector<float> F = wm::formationset.GetStrategicPosition(SBP_OFFENSIVE, K, Agent::MyNumber);
+  const TVector<float> F = wm::formation.GetOffensivePoint(K);
   float best_v = -1.0f;  // the lowest i wins ties
   for (int i = 0; i < 5; ++i) {
     float theta = 5.0f + i * (A - 5.0f) / 4.0f;

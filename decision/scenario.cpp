@@ -22,7 +22,7 @@ float Scenario::getMyOffsideLine() {
   // The ball, or where it will be controlled when it runs free.
   float f = wm::ball.pos.x;
   if (wm::situation.BallFree && wm::ball.pos_valid() && wm::ball.known)
-    f = std::min(f, wm::situation.NextControlPoint.x);
+    f = std::min(f, wm::situation.NextControlBallPos().x);
 
   const float line = wm::situation.gamestate == GS_Our_Set_Play ? m : std::min(m, f);
   cell.value = line;

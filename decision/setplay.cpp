@@ -1,7 +1,9 @@
 #include "decision/setplay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "decision/agent.h"
@@ -42,6 +44,18 @@ void AssignRole(Player& p, int number) {
 }
 
 }  // namespace
+
+int CyclesUntilRestartDue(int elapsed) {
+  int left = std::numeric_limits<int>::max();
+  const int drop = ServerParam::drop_ball_time;
+  if (drop > 0) left = drop - 30 - elapsed;
+  const int half = ServerParam::half_time;  // in cycles
+  const int now = wm::situation.CurrentTime;
+  if (half > 0 && now > 0) left = std::min(left, half - now % half - 10);
+  return left;
+}
+
+bool RestartIsDue(int elapsed) { return CyclesUntilRestartDue(elapsed) <= 0; }
 
 TVector<float> Set_Play::PositionOf(int number) const {
   for (int k = 0; k < count; ++k)
@@ -169,6 +183,9 @@ void GoalieSetPlay::going() {
   if (wm::ball.kickable) {
     const bool odd = (sit.ModeChangeTime / 1000) % 2 == 1;
     const int elapsed = Elapsed();
+    // Out of time for the moves: the kick from where the goalkeeper stands.
+    const bool due = RestartIsDue(elapsed);
+    if (due && move_count >= 0) move_count = -1;
     switch (move_count) {
       case 2:
         if (elapsed >= 25) MoveTo(odd ? rightmove : leftmove);
@@ -188,7 +205,7 @@ void GoalieSetPlay::going() {
         const float x = deep ? -44.0f : -34.0f, y = deep ? 24.0f : 18.5f;
         const TVector<float> target(x, wm::Self.pos.y > 0.0f ? y : -y);
         if (!Facing(target)) Agent::motion.turn_to(target);
-        else if (elapsed >= 51) Skill::kick.oakick(2.4f, DirectionFromTo(wm::ball.pos, target), KK_Fast);
+        else if (elapsed >= 51 || due) Skill::kick.oakick(2.4f, DirectionFromTo(wm::ball.pos, target), KK_Fast);
         break;
       }
       default:  // more moves than the restart uses

@@ -1,5 +1,6 @@
 #include "perception/parsesound.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -196,13 +197,18 @@ void ParseSoundV8::Parse_Sound(int T, const char* text) {
   }
   // A direction, then "our" and the speaker's number, then the quoted message.
   const char* cursor = text;
-  SayDirection = get_float(cursor);
+  const float direction = get_float(cursor);
   const Text rest(cursor);
   if (rest[2] != 'u') return;  // "opp": the opponents' message
   const int speaker = get_int(cursor);
+  // The direction is the speaker's, relative to the body; the speaker is a teammate.
+  if (!std::isfinite(direction) || std::fabs(direction) > 180.0f || speaker < 1 || speaker > 11) {
+    my_error("hear with a number out of range, skipped");
+    return;
+  }
+  SayDirection = direction;
   SayerNumber = speaker;
   if (cursor[0] != ' ' || cursor[1] != '"') return;  // the message itself was not heard
-  if (speaker < 1 || speaker > 11) return;
   TeamSayTaken = true;
   World::stopwatch.TimeArrival(TeamSayReceived, Perceptron::sensory.LastSenseTime);
   Perceptron::auditorysystem.ProcessMsg(cursor + 2, speaker, T);
@@ -311,6 +317,7 @@ void ParseSoundV8::Coach_AnnounceAll(int T, const char* text) {
   TVector<float> vel = AudioDatamap::GetAnnonceSpeed(p);
   if (before_kick_off) ball = vel = TVector<float>(0.0f, 0.0f);
   wm::ball.Parse_HearPos(heard(ball));
+  wm::ball.coach_heard_time = heard_time;
   wm::ball.pos = ball;
   wm::ball.conf = 1.0f;
   Log::rec.LogAction(42, "Hear Coach Ball Pos(%.2f,%.2f)", ball.x, ball.y);

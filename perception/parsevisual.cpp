@@ -1,5 +1,6 @@
 #include "perception/parsevisual.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "perception/perceptron.h"
@@ -208,7 +209,7 @@ void VisualInfoProcess::Parse_Fullstate(int T, const char* text) {
       my_error("fullstate: bad player %c %d", side_letter, n);
       continue;
     }
-    Player& pl = side_letter == wm::situation.MySide ? wm::MyTeam[n - 1] : wm::TheirTeam[n - 1];
+    Player& pl = wm::GetPlayer(side_letter, n);
     if (reverse) body = NormalizeAngle(body + 180.0f, -180.0f);
     pl.SetFullState(T, TVector<float>(sign * x, sign * y), TVector<float>(sign * vx, sign * vy),
                     body, neck, static_cast<float>(ivalue), f1, f2);
@@ -238,6 +239,60 @@ void VisualInfoProcess::TimeShift() {
 }
 
 // ---------------------------------------------------------------------------------------
+// Range check of a whole see
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+// Whether the numbers of one object, in the order the object data parser assigns them,
+// lie within what the server sends: a distance (up to the pitch's diagonal with room to
+// spare), directions in degrees, the two change values, facings relative to the head.
+bool ObjectNumbersInRange(const float* v, int n) {
+  auto within = [](float x, float lo, float hi) { return std::isfinite(x) && x >= lo && x <= hi; };
+  auto angle = [&](float x) { return within(x, -180.0f, 180.0f); };
+  if (n == 1) return angle(v[0]);
+  if (!within(v[0], 0.0f, 500.0f) || !angle(v[1])) return false;
+  if (n == 3) return angle(v[2]);
+  if (n >= 4 && (!within(v[2], -1000.0f, 1000.0f) || !within(v[3], -1.0e5f, 1.0e5f))) return false;
+  if (n == 5) return angle(v[4]);
+  if (n >= 6 && (!within(v[4], -360.0f, 360.0f) || !within(v[5], -360.0f, 360.0f))) return false;
+  if (n >= 7 && !angle(v[6])) return false;
+  return true;
+}
+
+}  // namespace
+
+bool SightInRange(const char* text) {
+  const int kRead = 8;
+  const char* p = text;
+  for (;;) {
+    advance_to('(', p);
+    if (!*p) return true;
+    ++p;
+    if (*p != '(') continue;  // not an object: the parser reports it
+    advance_to(')', p);       // past the object's name
+    if (!*p) return true;
+    ++p;
+    float v[kRead];
+    int n = 0;
+    while (*p && *p != ')' && *p != '(') {
+      if (!is_number_start(*p)) {
+        ++p;
+        continue;
+      }
+      const float x = get_float(p);
+      if (!std::isfinite(x)) n = kRead + 1;  // no finite number stands here
+      if (n < kRead) v[n] = x;
+      ++n;
+    }
+    if (n > 0 && (n > kRead || !ObjectNumbersInRange(v, n))) {
+      my_error("see with a number out of range, skipped");
+      return false;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
 // ParseVisualV7: the see grammar
 // ---------------------------------------------------------------------------------------
 
@@ -260,7 +315,6 @@ void ParseVisualV7::Parse_Sight(int T, const char* text) {
   line = SL_None;
   closestmarker = No_Marker;
   closestdist = 0.0f;
-  qualitychecked = false;
   MarkerCount.Store(T, 0);
   LineCount.Store(T, 0);
   const int prev = Perceptron::sensory.PrevSightTime;
@@ -617,11 +671,10 @@ void ParseVisualV8::ParseData() {
     quality = 0;
     if (!ReadNumber(dir)) dir = ABSENT;
   }
-  if (!qualitychecked) {
-    qualitychecked = true;
-    const bool requested = ViewChangePending && quality == RequestedQuality;
-    if (quality != ViewQuality && !requested) my_error("View quality %d correct?", quality);
-  }
+  // Every object tells the quality it was sent in; a quality just requested may arrive
+  // before the server's reply to the request.
+  const bool requested = ViewChangePending && quality == RequestedQuality;
+  if (quality != ViewQuality && !requested) my_error("View quality %d correct?", quality);
 
   // Before each optional number: the end of the object or a tackle mark stops.
   auto stops = [&]() {

@@ -158,8 +158,11 @@ class VisualInfoProcess {
   float pointdir = -500.0f;
   bool tackle = false;
   bool objbroken = false;  // the object's text ended or was malformed: stop after it
-  bool qualitychecked = false;  // the sight's quality was checked (once a sight)
 };
+
+// Whether every number of a see (the text after its cycle) lies within what the server
+// sends; false, with a console line, when one does not: the whole see is then skipped.
+bool SightInRange(const char* text);
 
 class ParseVisualV7 : public VisualInfoProcess {
  public:

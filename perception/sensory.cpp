@@ -120,7 +120,10 @@ void Sensory::ParseSee(const char* text) {
   Make_ViewModeDecision();
   const char* cursor = text;
   int T = 0;
-  if (!ReadCycle(cursor, T, "see")) return;
+  if (!ReadCycle(cursor, T, "see") || !SightInRange(cursor)) {
+    MessageKind = SensorMessageKind::Other;  // nothing new for the control thread
+    return;
+  }
   const int previous = LastSightTime;
   PrevSightTime = LastSightTime;
   LastSightTime = T;
@@ -139,13 +142,17 @@ void Sensory::ParseSee(const char* text) {
 void Sensory::ParseSenseBody(const char* text) {
   const char* cursor = text;
   int T = 0;
-  if (!ReadCycle(cursor, T, "sense_body")) return;
+  SenseBodyReading reading;
+  if (!ReadCycle(cursor, T, "sense_body") || !ReadSenseBody(cursor, reading)) {
+    MessageKind = SensorMessageKind::Other;  // nothing new for the control thread
+    return;
+  }
   const bool stopped = T == LastSenseTime;
   ClockStopped = stopped;
   wm::situation.UpdateTime(stopped, T);
   LastSenseTime = T;
   World::stopwatch.TimeArrival(SenseReceived, T);
-  Parse_Sense(T, cursor);
+  StoreSense(T, reading);
   ViewChangePending = false;
   SenseRecordTime = T;
   NewSense = true;
@@ -154,7 +161,10 @@ void Sensory::ParseSenseBody(const char* text) {
 void Sensory::ParseHear(const char* text) {
   const char* cursor = text;
   int T = 0;
-  if (!ReadCycle(cursor, T, "hear")) return;
+  if (!ReadCycle(cursor, T, "hear")) {
+    MessageKind = SensorMessageKind::Other;
+    return;
+  }
   TeamSayTaken = false;
   Parse_Sound(T, cursor);
   LastHearTime = T;
@@ -164,26 +174,52 @@ void Sensory::ParseHear(const char* text) {
 void Sensory::ParseFullstate(const char* text) {
   const char* cursor = text;
   int T = 0;
-  if (!ReadCycle(cursor, T, "fullstate")) return;
+  if (!ReadCycle(cursor, T, "fullstate")) {
+    MessageKind = SensorMessageKind::Other;
+    return;
+  }
   PrevSightTime = LastSightTime;
   LastSightTime = T;
   Parse_Fullstate(T, cursor);
   World::stopwatch.TimeArrival(FullstateReceived, LastSenseTime);
 }
 
-void Sensory::Parse_Sense(int T, const char* text) {
+bool SenseBodyInRange(const SenseBodyReading& s, float stamina_max) {
+  const SenseBodyInfo& v = s.info;
+  auto within = [](float x, float lo, float hi) { return std::isfinite(x) && x >= lo && x <= hi; };
+  auto count = [](int n) { return n >= 0 && n <= Sensory::MAX_SENSE_COUNT; };
+  // The server sends the stamina up to its maximum and an effort up to 1; a speed
+  // (quantised |v|, after decay) stays far below 10 m per cycle; directions are
+  // degrees relative to the body or head.
+  const float top = std::max(stamina_max, 0.0f);
+  if (!within(v.stamina, 0.0f, top) || !within(v.effort, 0.0f, 1.0f)) return false;
+  if (!within(v.speed, 0.0f, Sensory::MAX_SENSE_SPEED)) return false;
+  if (!within(v.speeddir, -360.0f, 360.0f) || !within(v.headangle, -180.0f, 180.0f)) return false;
+  for (int n : {v.kickcount, v.dashcount, v.turncount, v.saycount, v.turnneckcount, s.catchcount,
+                s.movecount, s.changeviewcount})
+    if (!count(n)) return false;
+  if (!s.has_arm) return true;
+  if (!count(v.armmovable) || !count(v.armexpires) || !count(v.armcount)) return false;
+  if (!within(v.armtarget.x, -1000.0f, 1000.0f) || !within(v.armtarget.y, -360.0f, 360.0f)) return false;
+  if (!s.has_focus) return true;
+  if (s.focusside != 'n' && s.focusside != 'l' && s.focusside != 'r') return false;
+  if (s.focusside != 'n' && (s.focusnumber < 1 || s.focusnumber > 11)) return false;
+  return count(v.focuscount) && count(v.tackleexpires) && count(v.tacklecount);
+}
+
+bool Sensory::ReadSenseBody(const char* text, SenseBodyReading& s) const {
   const char* cursor = text;
   get_word(cursor);  // the word view_mode
   if (!*cursor) {
     my_error("sense_body without view mode");
-    return;
+    return false;
   }
   const char ql = char_at(cursor, 10);
-  if (ql == 'h') ViewQuality = VQ_High;
-  else if (ql == 'l') ViewQuality = VQ_Low;
+  s.quality = ViewQuality;
+  if (ql == 'h') s.quality = VQ_High;
+  else if (ql == 'l') s.quality = VQ_Low;
   else my_error("Unknown view quality");
 
-  PrevViewWidth = ViewWidth;
   if (ql) {
     cursor += 10;         // onto the quality word
     get_next_word(cursor);  // onto the width word
@@ -191,12 +227,13 @@ void Sensory::Parse_Sense(int T, const char* text) {
     cursor += std::strlen(cursor);
   }
   const char wl = char_at(cursor, 1);
-  if (wl == 'i') ViewWidth = VW_Wide;
-  else if (wl == 'o') ViewWidth = VW_Normal;
-  else if (wl == 'a') ViewWidth = VW_Narrow;
+  s.width = ViewWidth;
+  if (wl == 'i') s.width = VW_Wide;
+  else if (wl == 'o') s.width = VW_Normal;
+  else if (wl == 'a') s.width = VW_Narrow;
   else my_error("Unknown view quality");
 
-  SenseBodyInfo v;
+  SenseBodyInfo& v = s.info;
   v.stamina = get_float(cursor);
   v.effort = get_float(cursor);
   v.speed = get_float(cursor);
@@ -207,10 +244,46 @@ void Sensory::Parse_Sense(int T, const char* text) {
   v.turncount = get_int(cursor);
   v.saycount = get_int(cursor);
   v.turnneckcount = get_int(cursor);
-  get_int(cursor);  // catch
-  get_int(cursor);  // move
-  get_int(cursor);  // change_view
+  s.catchcount = get_int(cursor);
+  s.movecount = get_int(cursor);
+  s.changeviewcount = get_int(cursor);
+  s.has_arm = *cursor != '\0';
+  if (s.has_arm) {
+    v.armmovable = get_int(cursor);
+    v.armexpires = get_int(cursor);
+    const float tx = get_float(cursor);
+    const float ty = get_float(cursor);
+    v.armtarget = TVector<float>(tx, ty);
+    v.armcount = get_int(cursor);
+    // 18 characters on: past "))", a blank, "(focus (target " to the target's first letter.
+    const char fl = char_at(cursor, 18);
+    s.has_focus = fl != '\0';
+    if (s.has_focus) {
+      cursor += 18;
+      s.focusside = fl;
+      if (fl != 'n') s.focusnumber = get_int(cursor);
+      v.focuscount = get_int(cursor);
+      v.tackleexpires = get_int(cursor);
+      v.tacklecount = get_int(cursor);
+    }
+  }
+  if (!SenseBodyInRange(s, ServerParam::stamina_max)) {
+    my_error("sense_body with a number out of range, skipped");
+    return false;
+  }
+  return true;
+}
 
+void Sensory::Parse_Sense(int T, const char* text) {
+  SenseBodyReading s;
+  if (ReadSenseBody(text, s)) StoreSense(T, s);
+}
+
+void Sensory::StoreSense(int T, const SenseBodyReading& s) {
+  ViewQuality = s.quality;
+  PrevViewWidth = ViewWidth;
+  ViewWidth = s.width;
+  const SenseBodyInfo& v = s.info;
   if (T != SenseRecordTime || wm::situation.ClockStopped) {
     PrevSenseRecordTime = SenseRecordTime;
     SenseRecordTime = T;
@@ -232,25 +305,17 @@ void Sensory::Parse_Sense(int T, const char* text) {
   }
 
   SenseBodyInfo& r = SenseBody[SenseBuffer];
-  r.armmovable = get_int(cursor);
-  r.armexpires = get_int(cursor);
-  const float tx = get_float(cursor);
-  const float ty = get_float(cursor);
-  r.armtarget = TVector<float>(tx, ty);
-  r.armcount = get_int(cursor);
-  // 18 characters on: past "))", a blank, "(focus (target " to the target's first letter.
-  const char fl = char_at(cursor, 18);
-  if (!fl) return;  // the message ends before its focus group
-  cursor += 18;
-  if (fl == 'n') {
-    r.focustarget = -1;
-  } else {
-    const int n = get_int(cursor);
-    r.focustarget = fl == wm::situation.MySide ? n : n + 11;
-  }
-  r.focuscount = get_int(cursor);
-  r.tackleexpires = get_int(cursor);
-  r.tacklecount = get_int(cursor);
+  if (!s.has_arm) return;
+  r.armmovable = v.armmovable;
+  r.armexpires = v.armexpires;
+  r.armtarget = v.armtarget;
+  r.armcount = v.armcount;
+  if (!s.has_focus) return;  // the message ends before its focus group
+  if (s.focusside == 'n') r.focustarget = -1;
+  else r.focustarget = s.focusside == wm::situation.MySide ? s.focusnumber : s.focusnumber + 11;
+  r.focuscount = v.focuscount;
+  r.tackleexpires = v.tackleexpires;
+  r.tacklecount = v.tacklecount;
 }
 
 const SenseBodyInfo& Sensory::GetSenseBodyInfo(int t) const {
@@ -424,6 +489,8 @@ void Sensory::Update() {
 }
 
 void Sensory::Update_others(int now) {
+  const int speaker = Perceptron::auditorysystem.SpeakerAt(now - 1);
+  if (speaker >= 0) Log::rec.LogAction(13, "speaker%d time%d", speaker, now - 1);
   wm::ball.Prior_update();
   wm::ball.update(now);
   for (auto& p : wm::MyTeam) {
@@ -461,6 +528,11 @@ void Sensory::Update_others(int now) {
   wm::UnknownTheirPlayerList.update_end();
   wm::UnknownMyPlayerList.update_end();
   wm::TeamlessPlayerList.update_end();
+  if (Log::rec.CanLog(13)) {
+    wm::UnknownMyPlayerList.LogList(23);
+    wm::UnknownTheirPlayerList.LogList(45);
+    wm::TeamlessPlayerList.LogList(67);
+  }
 }
 
 // ---------------------------------------------------------------------------------------

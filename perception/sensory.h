@@ -54,10 +54,30 @@ struct SenseBodyInfo {
   int tacklecount = 0;
 };
 
+// A sense_body as read, before it enters the model.
+struct SenseBodyReading {
+  SenseBodyInfo info;
+  int quality = VQ_High;
+  int width = VW_Normal;
+  int catchcount = 0, movecount = 0, changeviewcount = 0;
+  bool has_arm = false;    // the text reaches the arm group
+  bool has_focus = false;  // ... and the focus and tackle groups
+  char focusside = 'n';    // 'n' none, else the side letter of the attended player
+  int focusnumber = 0;
+};
+
+// Whether every number of a sense_body lies within what the server can send.
+bool SenseBodyInRange(const SenseBodyReading& reading, float stamina_max);
+
 class Sensory : public ParseVisualV8, public ParseParamV8, public ParseSoundV8 {
  public:
   // Cycles beyond this are not real server cycles; a message carrying one is skipped.
   static const int MAX_CYCLE = 1 << 24;
+  // A command count or timer of a sense_body beyond this is not the server's: one
+  // command a step never gets there in any match.
+  static const int MAX_SENSE_COUNT = 1 << 24;
+  // The largest own speed (m per cycle) a sense_body may report.
+  static constexpr float MAX_SENSE_SPEED = 10.0f;
 
   Sensory();
 
@@ -66,7 +86,12 @@ class Sensory : public ParseVisualV8, public ParseParamV8, public ParseSoundV8 {
   static SensorMessageKind Classify(const char* text);
   bool Parse_initialize_message(const char* text);
   void SetMyNumber(int n);
+  // Reads a sense_body's text after its cycle and stores it; a message with a number out
+  // of range is skipped with a console line and the model keeps what it had.
   void Parse_Sense(int T, const char* text);
+  // The reading half: false (with a console line) for a message out of range.
+  bool ReadSenseBody(const char* text, SenseBodyReading& reading) const;
+  void StoreSense(int T, const SenseBodyReading& reading);
   const SenseBodyInfo& GetSenseBodyInfo(int t) const;
   void SetDesireView(VIEWWIDTH width, VIEWQUALITY quality);
   void change_view(VIEWWIDTH width, VIEWQUALITY quality);

@@ -521,6 +521,10 @@ bool FisFileReader::SystemEntry(std::string_view key, std::string_view value) {
 
 bool FisFileReader::CloseSystem() {
   if (num_inputs_ < 1 || num_outputs_ < 1 || num_rules_ < 1) return Fail("count below 1");
+  // Every rule line holds one number per input and output, so more variables than a
+  // line can name are no system's; the bound also keeps their sum an int.
+  if (num_inputs_ + static_cast<long long>(num_outputs_) > FIS::kMaxVariables) return Fail("count above its bound");
+  if (num_rules_ > FIS::kMaxRules) return Fail("count above its bound");
   return true;
 }
 

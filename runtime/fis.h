@@ -138,6 +138,10 @@ class FIS {
   enum { INTEGRAND_AREA = 0, INTEGRAND_MOMENT = 1 };
 
   static constexpr std::size_t kMaxLineLength = 1023;
+  // NumInputs + NumOutputs at most: a rule line of kMaxLineLength characters names at
+  // most this many variables (a digit and a blank each).
+  static constexpr int kMaxVariables = static_cast<int>((kMaxLineLength + 1) / 2);
+  static constexpr int kMaxRules = 1 << 20;  // NumRules at most
   static constexpr int kMaxRombergLevels = 20;
 
   // ---- loading (see the header comment) --------------------------------------------

@@ -20,6 +20,15 @@ struct State {
 // Whether a direction lies within the geometry's direction tolerance of another.
 bool WithinTolerance(float a, float b) { return std::fabs(NormalizeAngle(a - b, -180.0f)) < 20.0f; }
 
+// A count of cycles from a float, when it can be one: finite, and no further than any
+// interception reaches (a position or speed far off the pitch gives none).
+bool AsCycles(float x, int& k) {
+  const float kMaxCycles = 10000.0f;
+  if (!(x > -kMaxCycles && x < kMaxCycles)) return false;  // NaN fails as well
+  k = static_cast<int>(x);
+  return true;
+}
+
 }  // namespace
 
 float Intercept_util::travel(float v, float n) {
@@ -99,7 +108,9 @@ int Intercept_util::interception_test(const Ray& ball_ray, const Ray& player_ray
   if (!ball_ray.intersection(player_ray, X)) return 0;
   const float d_b = ball_ray.DistanceFromOrigin(X);
   const float d_p = player_ray.DistanceFromOrigin(X);
-  int k = std::max(0, static_cast<int>(d_p / speed_max));
+  int k = 0;
+  if (!AsCycles(d_p / speed_max, k) || !std::isfinite(d_b)) return 0;
+  k = std::max(0, k);
   const float rem = d_p - k * speed_max;
   const float a = std::fabs(NormalizeAngle(ball_ray.Dir() - player_ray.Dir(), -180.0f));
   const float e = d_b - travel(ball_speed, static_cast<float>(k));
@@ -297,7 +308,8 @@ int Intercept_util::OnlyDashIntercept(int n, const TVector<float>& player_pos, c
     if (d_b <= travel(speed, static_cast<float>(n + 2)) + kickable_area) return -3;
   }
   if (!ball_ray.InRightDir(X) || !body_ray.InRightDir(X)) return -1;
-  const int k = static_cast<int>((d_p - kickable_area) / speed_max);
+  int k = 0;
+  if (!AsCycles((d_p - kickable_area) / speed_max, k) || !std::isfinite(d_b)) return -1;
   State s{player_pos, ball_pos, player_vel, ball_vel};
   for (int i = 0; i < k; ++i) {
     const TVector<float> from = s.pp;

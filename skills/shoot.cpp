@@ -116,7 +116,7 @@ bool Shoot::GetShootInfo() {
 
 bool Shoot::SmartShoot() {
   const Ball& ball = wm::ball;
-  if (!ball.kickable || !wm::PitchInfo.shoot_box.IsWithin(ball.pos)) return false;
+  if (!ball.shootable()) return false;
   Initballpos(ball.pos, false);
   const int g = wm::FieldInfo.their_goalie;
   const Player* goalie = nullptr;
@@ -139,7 +139,7 @@ bool Shoot::SmartShoot() {
 }
 
 float Shoot::GuessShoot(const TVector<float>& position, float cycles) {
-  if (!wm::PitchInfo.shoot_box.IsWithin(position)) return 0.0f;
+  if (!wm::ball.shootable(position)) return 0.0f;
   Initballpos(position, false);
   const int g = wm::FieldInfo.their_goalie;
   const Player* keeper = g >= 1 && g <= 11 ? &wm::TheirTeam[g - 1] : nullptr;

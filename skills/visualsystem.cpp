@@ -287,8 +287,9 @@ void VisualSystem::DoVisualDecision() {
     m = att > 0.8f ? 0.2f * att : 0.0f;
     f = DefSensitivity(wm::Self) * (1.0f - att) * 0.4f;
   } else if (t == Action_positioning_block || t == Action_positioning_mark) {
-    // Not built yet, in its place: first AssureOpp(the opponent that the defensive
-    // assignment marks, 0.5, 4, 0.001).
+    // First the opponent whom this cycle's defensive task blocks or marks.
+    const DF_Arrangement* task = Agent::positioning.HistoryTask(Now());
+    if (task != nullptr && Player::IsTheirPlayer(task->defendee)) AssureOpp(task->defendee, 0.5f, 4.0f, 0.001f);
     d = 0.3f, g = 3.0f, h = 0.2f, a = 0.001f, b = 0.1f, f = 0.1f;
   } else if (IsBallAction(t)) {
     d = 0.0f, g = 1.0f, h = 0.0f, a = 0.001f, m = 1.0f, c = 0.0f, b = 0.0f;
@@ -419,9 +420,12 @@ void VisualSystem::DoPassLook(float x) {
       }
     }
   }
-  // Not built yet, in its place: while the ball handler waits to see its receiver
-  // (BallHandle::WaitPassLook), Raiseplayer(the chosen receiver, 2 x) and a request
-  // towards the chosen pass direction at 0.3 x.
+  // The ball handler waits to see its receiver before it passes.
+  const BallHandle& handler = Agent::ballhandle;
+  if (handler.WaitPassLook() && Player::IsMyPlayer(handler.BestPass.Receiver)) {
+    Raiseplayer(wm::GetPlayer(handler.BestPass.Receiver), 2.0f * x);
+    Raise(VO_Direction, handler.BestPass.Direction, 0.3f * x);
+  }
 }
 
 void VisualSystem::DoDefendLook(float f) {
@@ -497,12 +501,11 @@ float VisualSystem::LookOppPriority(Player& p) {
 
 float VisualSystem::GetPriority(float a, float b) { return a < 0.1f ? 0.0f : a * std::sqrt(b); }
 
-float VisualSystem::GetDefOppConcern(Player&) {
-  // Not built yet, in its place: the defensive assignment's mark priority
-  // (DF_positioning::Getmarkpriority) of the opponent's defensive sensitivity, his
-  // distance to the own formation's defensive point for the next ball-control position
-  // and his distance from the agent. Until then no opponent concerns the defence look.
-  return 0.0f;
+float VisualSystem::GetDefOppConcern(Player& p) {
+  // As much as the defence would care to mark him: his danger, how far he stands from
+  // my defensive place for the next ball position, and how far from me.
+  const TVector<float> home = wm::formation.GetDefensivePoint(wm::situation.NextControlBallPos());
+  return Agent::positioning.Getmarkpriority(DefSensitivity(p), (p.pos - home).mod(), (p.pos - wm::Self.pos).mod());
 }
 
 float VisualSystem::DefLookOppPry(Player& p) {

@@ -583,6 +583,20 @@ TEST_F(SceneTest, FreeShotIsTaken) {
   EXPECT_LE(h.BestShoot.angle, h.post_dir[1]);
 }
 
+// From anywhere in the shoot area, also 22 m out or wide of the penalty area, an empty
+// goal is shot at.
+TEST_F(SceneTest, EmptyGoalIsShotFromTheShootArea) {
+  const TVector<float> spots[] = {{30, 0}, {36, -17}};
+  for (const TVector<float>& spot : spots) {
+    SCOPED_TRACE(spot.x + spot.y);
+    Agent::mediator.ResetBuffer();
+    Holder(spot);
+    Decide();
+    EXPECT_TRUE(h.ShootChosen);
+    EXPECT_EQ(Best(), Action_shoot);
+  }
+}
+
 TEST_F(SceneTest, OpenTeammateUpfieldGetsThePass) {
   Holder(TVector<float>(-10, 0));
   Mate(9, TVector<float>(8, 3));

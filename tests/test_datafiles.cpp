@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "runtime/bpn.h"
 #include "runtime/clientparam.h"
@@ -54,30 +55,85 @@ TEST(DataFiles, RoleTypeFileIsRemadeByItsTool) {
   std::remove(out.c_str());
 }
 
-TEST(DataFiles, CheckerPrintsEveryRoleOfTheTeamFormation) {
-  const std::string command = std::string(BINARY_DIR) + "/tools/checkformation " +
-                              Source("data/formation.conf") + " " +
-                              Source("data/roletypes.conf");
+// Runs the formation checker on the team's data from the source folder (the option file
+// names the networks relative to it) and gives its output; status gets its exit status.
+std::string CheckFormation(int& status) {
+  const std::string command = "cd " + std::string(SOURCE_DIR) + " && " + BINARY_DIR +
+                              "/tools/checkformation data/formation.conf data/roletypes.conf data/team.conf";
   FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
   std::string output;
+  if (pipe == nullptr) {
+    status = -1;
+    return output;
+  }
   char buffer[4096];
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  EXPECT_EQ(pclose(pipe), 0) << output;
+  status = pclose(pipe);
+  return output;
+}
+
+TEST(DataFiles, CheckerPrintsEveryRoleOfTheTeamFormation) {
+  int status = 0;
+  const std::string output = CheckFormation(status);
+  EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("formation \"Classic 4-3-3\": 20 role types loaded"), std::string::npos);
   for (const char* row : {"1   1    GK    goalkeeper", "3   3    DC    back central",
                           "7   7    IML   midfielder left", "11  11   FR    forward right"}) {
     EXPECT_NE(output.find(row), std::string::npos) << row << "\n" << output;
   }
   EXPECT_EQ(output.find("none"), std::string::npos) << output;
+  EXPECT_EQ(output.find("failed"), std::string::npos) << output;
   // A formation file that cannot be read: the checker says so and fails.
-  pipe = popen((std::string(BINARY_DIR) + "/tools/checkformation /nonexistent " +
+  FILE* pipe = popen((std::string(BINARY_DIR) + "/tools/checkformation /nonexistent " +
                 Source("data/roletypes.conf") + " >/dev/null")
                    .c_str(),
                "r");
   ASSERT_NE(pipe, nullptr);
   EXPECT_NE(pclose(pipe), 0);
+}
+
+// The team's shape at its formation points, as the checker prints it for each of its ball
+// positions: compact in attack and in defence, the back line close behind a ball in
+// midfield and stepping up as the ball goes forward.
+TEST(DataFiles, TeamFormationKeepsACompactShapeThatMovesWithTheBall) {
+  int status = 0;
+  const std::string output = CheckFormation(status);
+  ASSERT_EQ(status, 0) << output;
+  struct Shape {
+    float bx, by, off_length, off_line, def_length, def_line;
+  };
+  std::vector<Shape> shapes;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    Shape s;
+    if (std::sscanf(line.c_str(),
+                    "shape at ball (%f, %f): offence length %f back line %f | defence length %f back line %f",
+                    &s.bx, &s.by, &s.off_length, &s.off_line, &s.def_length, &s.def_line) == 6)
+      shapes.push_back(s);
+  }
+  ASSERT_GE(shapes.size(), 5u) << output;
+  float last_bx = -100.0f, last_line_x = -100.0f;
+  for (const Shape& s : shapes) {
+    const std::string where = "ball (" + std::to_string(s.bx) + ", " + std::to_string(s.by) + ")";
+    EXPECT_LE(s.off_length, 30.0f) << where;
+    EXPECT_LE(s.def_length, 30.0f) << where;
+    // In defence the back line stays on the own goal's side of the ball, and with the
+    // ball in midfield it stands no more than 20 m behind it.
+    EXPECT_GE(s.def_line, 0.0f) << where;
+    if (std::fabs(s.bx) <= 12.0f) {
+      EXPECT_LE(s.def_line, 20.0f) << where;
+      EXPECT_LE(s.off_line, 20.0f) << where;
+    }
+    // The back line steps up as the ball goes forward (the checker's balls go from the
+    // own goal to theirs).
+    if (s.bx > last_bx) {
+      EXPECT_GT(s.bx - s.def_line, last_line_x) << where;
+      last_line_x = s.bx - s.def_line;
+    }
+    last_bx = s.bx;
+  }
 }
 
 TEST(DataFiles, FormationNetworksAreRemadeByTheirTool) {
@@ -113,21 +169,21 @@ TEST(DataFiles, FormationNetworksPlaceTheBacksWhereTheirRuleDoes) {
   constexpr double kTolerance = 2.5;  // metres
   const NetCase cases[] = {
       // offence: left back (leftness 1) and right back (0) with the ball on the left wing
-      {false, 10, -20, 0.1, 1.0, -10.0, -26.0},
-      {false, 10, -20, 0.1, 0.0, -14.0, 14.0},
+      {false, 10, -20, 0.1, 1.0, -1.5, -26.0},
+      {false, 10, -20, 0.1, 0.0, -5.5, 14.0},
       // right centre back, ball high on the right; right back, ball on the right
-      {false, 40, 25, 0.0, 1.0 / 3, 2.67, 14.17},
-      {false, -20, 10, 0.1, 0.0, -25.0, 23.0},
+      {false, 40, 25, 0.0, 1.0 / 3, 12.67, 14.17},
+      {false, -20, 10, 0.1, 0.0, -18.0, 23.0},
       // left centre back, ball deep on the left
-      {false, -40, -1, 0.0, 2.0 / 3, -37.33, -6.97},
+      {false, -40, -1, 0.0, 2.0 / 3, -31.33, -6.97},
       // defence: the left back tucks in and the right back goes out with the ball right
-      {true, 0, 20, 0.1, 1.0, -33.5, -7.0},
-      {true, 0, 20, 0.1, 0.0, -30.5, 23.0},
-      // left centre back, ball deep on the left; right back at the line's highest
-      {true, -30, -25, 0.0, 2.0 / 3, -46.0, -15.0},
-      {true, 52, 30, 0.1, 0.0, -9.5, 27.0},
+      {true, 0, 20, 0.1, 1.0, -15.5, -7.0},
+      {true, 0, 20, 0.1, 0.0, -12.5, 23.0},
+      // left centre back, ball deep on the left; right back at the line's highest (5 m up)
+      {true, -30, -25, 0.0, 2.0 / 3, -34.0, -15.0},
+      {true, 52, 30, 0.1, 0.0, 7.5, 27.0},
       // the holding midfielder (attackness 0.7) stands in front of the back four
-      {true, 20, 5, 0.7, 0.5, -17.0, 2.0},
+      {true, 20, 5, 0.7, 0.5, 5.0, 2.0},
   };
   BPN offense, defense;
   ASSERT_TRUE(offense.RestoreNet(Source("data/FMOffenseweight").c_str()));
@@ -158,7 +214,7 @@ TEST(DataFiles, FormationNetToolRefusesMalformedDescriptions) {
       with("x_side    4\n", ""),                  // a key missing
       with("x_side    4", "x_slide   4"),         // an unknown key
       with("width     40", "width     four"),     // not a number
-      with("x_min     -44", "x_min     -44 -40"),  // two values
+      with("x_min     -40", "x_min     -40 -44"),  // two values
       with("hidden    8", "hidden    0"),          // no hidden units
       with("bx_steps  13", "bx_steps  1.5"),       // a fraction of a step
       good + "offense\n",                          // a section twice
@@ -186,12 +242,16 @@ TEST(DataFiles, TeamOptionsNameTheNetworksAndSetTheBacksTendencies) {
     EXPECT_EQ(net.InputCount(), 4) << path;
     EXPECT_EQ(net.OutputCount(), 2) << path;
   }
+  // The back four from left to right: roles 2, 3, 5, 4; the forwards 10, 9, 11.
   const float* leftness = FieldParam::FP_leftness;  // index: role - 1
   EXPECT_EQ(leftness[1], 1.0f);
-  EXPECT_GT(leftness[2], leftness[3]);
   EXPECT_GT(leftness[1], leftness[2]);
-  EXPECT_GT(leftness[3], leftness[4]);
-  EXPECT_EQ(leftness[4], 0.0f);
+  EXPECT_GT(leftness[2], leftness[4]);
+  EXPECT_GT(leftness[4], leftness[3]);
+  EXPECT_EQ(leftness[3], 0.0f);
   EXPECT_EQ(leftness[5], 0.5f);
+  EXPECT_GT(leftness[9], leftness[8]);
+  EXPECT_EQ(leftness[8], 0.5f);
+  EXPECT_GT(leftness[8], leftness[10]);
   EXPECT_GT(FieldParam::FP_attackness[5], FieldParam::FP_attackness[1] + 0.5f);
 }

@@ -13,6 +13,8 @@
 #include "perception/bitaudio.h"
 #include "runtime/clientparam.h"
 #include "support/fixed_scene.h"
+#include "support/linear_net.h"
+#include "support/role_types.h"
 #include "support/wm_scene.h"
 #include "worldmodel/formationset.h"
 #include "worldmodel/worldmodel.h"
@@ -171,7 +173,7 @@ TEST(FormationFile, TeamFormationIsASound433) {
   const tFormation& f = team.formation;
   EXPECT_STREQ(f.FormationName, "Classic 4-3-3");
   EXPECT_EQ(f.AttractionOption, 2);
-  const char* types[12] = {"", "GK", "DL", "DC", "DC", "DR", "HMC", "IML", "IMR", "FL", "FC", "FR"};
+  const char* types[12] = {"", "GK", "DL", "DC", "DR", "DC", "HMC", "IML", "IMR", "FC", "FL", "FR"};
   int backs = 0, mids = 0, forwards = 0;
   for (int n = 1; n <= 11; ++n) {
     ASSERT_NE(f.GetPlayerType(n), nullptr) << n;
@@ -196,13 +198,23 @@ TEST(FormationFile, TeamFormationIsASound433) {
     if (IsRightRole(name)) {
       EXPECT_GT(f.HomePos[n].y, 0) << n;
     }
-    EXPECT_LT(f.HomePos[n].x, 0) << n;  // every home position in the own half
+    // A home position is where the role stands in attack with the ball at the centre
+    // spot: the backs behind the midfield, the midfield behind the forwards, all within
+    // 20 m of the half-way line.
+    EXPECT_GT(f.HomePos[n].x, -20.0f) << n;
+    EXPECT_LT(f.HomePos[n].x, 20.0f) << n;
+    if (IsBackRole(name)) {
+      EXPECT_LT(f.HomePos[n].x, f.HomePos[6].x) << n;
+    }
+    if (IsForwardRole(name)) {
+      EXPECT_GT(f.HomePos[n].x, f.HomePos[7].x) << n;
+    }
     EXPECT_GE(f.Activity[n].attackness, 0.05f);
     EXPECT_LE(f.Activity[n].attackness, 1.0f);
   }
   EXPECT_EQ(f.GetPassRecommend(2, 3), 1);
-  EXPECT_EQ(f.GetPassRecommend(2, 5), 0);
-  EXPECT_EQ(f.GetPassRecommend(6, 10), 1);
+  EXPECT_EQ(f.GetPassRecommend(2, 4), 0);
+  EXPECT_EQ(f.GetPassRecommend(6, 9), 1);
   EXPECT_EQ(f.GetPassRecommend(0, 3), 0);
   EXPECT_EQ(f.GetPassRecommend(3, 12), 0);
   EXPECT_EQ(f.GetActivity(10).value[0], 1);  // forwards may dribble long
@@ -212,10 +224,10 @@ TEST(FormationFile, TeamFormationIsASound433) {
   EXPECT_EQ(f.GetPlayerType(12), nullptr);
 
   // The role map decides which number plays which role.
-  team.rolemap.Forcefix(10, 3);
-  EXPECT_STREQ(f.GetPlayerType(10)->name, "DC");
+  team.rolemap.Forcefix(9, 3);
+  EXPECT_STREQ(f.GetPlayerType(9)->name, "DC");
   EXPECT_STREQ(f.GetPlayerType(3)->name, "FC");
-  EXPECT_EQ(f.GetPassRecommend(10, 2), f.PassRecommend[3][2]);
+  EXPECT_EQ(f.GetPassRecommend(9, 2), f.PassRecommend[3][2]);
 }
 
 TEST(FormationFile, BadFilesAreReportedAndChangeNothing) {
@@ -225,7 +237,7 @@ TEST(FormationFile, BadFilesAreReportedAndChangeNothing) {
   const std::string good = ReadAll(kData + "formation.conf");
 
   std::string bad_number = good;
-  bad_number.replace(bad_number.find("-36 home x"), 3, "abc");
+  bad_number.replace(bad_number.find("-10 home x"), 3, "abc");
   std::string unknown_type = good;
   unknown_type.replace(unknown_type.find("\nHMC\n"), 5, "\nXYZ\n");
 
@@ -253,7 +265,7 @@ TEST(FormationFile, BadFilesAreReportedAndChangeNothing) {
       EXPECT_NEAR((p - copy.HomePos[6]).mod(), 1.0f, 1e-4);
     } else {
       EXPECT_STREQ(copy.GetPlayerType(6)->name, "HMC");
-      EXPECT_FLOAT_EQ(copy.HomePos[3].x, -36);
+      EXPECT_FLOAT_EQ(copy.HomePos[3].x, -10);
     }
   }
   testing::internal::CaptureStdout();
@@ -374,7 +386,7 @@ TEST(StrategicPosition, TeamRolesFollowTheBall) {
     }
     for (int kind : {SBP_OFFENSIVE, SBP_DEFENSIVE}) {
       float y_last = -100;
-      for (int n = 2; n <= 5; ++n) {
+      for (int n : {2, 3, 5, 4}) {  // left back, the centre backs, right back
         TVector<float> p = f.GetStrategicPosition(kind, TVector<float>(0, by), n);
         EXPECT_GT(p.y, y_last) << "n " << n << " ball y " << by;
         y_last = p.y;
@@ -414,22 +426,6 @@ TEST(RoleMap, TextFormSetsTheMap) {
 
 namespace {
 
-// Weight text of a one-layer purelin network: out_j = bias[j] + sum_i w[i][j] × in_i.
-std::string LinearNet(const std::vector<double>& bias, const std::vector<std::vector<double>>& w) {
-  std::string text = "2\n" + std::to_string(w.size()) + " " + std::to_string(bias.size()) + "\n";
-  auto row = [&](const std::vector<double>& r) {
-    for (size_t j = 0; j < r.size(); ++j) {
-      char number[32];
-      std::snprintf(number, sizeof number, "%.6f", r[j]);
-      text += number;
-      text += j + 1 < r.size() ? " " : "\n";
-    }
-  };
-  row(bias);
-  for (const auto& r : w) row(r);
-  return text + "purelin\n";
-}
-
 // The agent is number 1; teammate n gets role n with the role name, attackness and
 // leftness given. The pitch is the server's, nobody is known.
 Player& Role(int n, const char* name, float attackness = 0.5f, float leftness = 0.5f) {
@@ -452,21 +448,10 @@ class FormationPoints : public testing::Test {
     wm::ball.pos = TVector<float>(0, 0);
     wm::ball.conf = 1.0f;
     wm::FieldInfo = Field();
-    for (int r = 1; r < tFormation::ROLES; ++r) {
-      saved_types_[r] = wm::formationset.RoleType[r];
-      saved_home_[r] = wm::formationset.HomePos[r];
-      saved_activity_[r] = wm::formationset.Activity[r];
-      wm::formationset.RoleType[r] = &fixed_;
-      wm::formationset.HomePos[r] = TVector<float>();
-      wm::formationset.Activity[r] = tActivity();
-    }
+    roles_.Install(&fixed_);
   }
   void TearDown() override {
-    for (int r = 1; r < tFormation::ROLES; ++r) {
-      wm::formationset.RoleType[r] = saved_types_[r];
-      wm::formationset.HomePos[r] = saved_home_[r];
-      wm::formationset.Activity[r] = saved_activity_[r];
-    }
+    roles_.Restore();
     wm::formation = Formation();
     wm::oppformation = OppFormation();
     wm::FieldInfo = Field();
@@ -474,9 +459,7 @@ class FormationPoints : public testing::Test {
 
   // Every role stands at (30, 3) for any ball.
   const tPlayerType fixed_ = Fixed(TVector<float>(30, 3));
-  const tPlayerType* saved_types_[tFormation::ROLES] = {};
-  TVector<float> saved_home_[tFormation::ROLES];
-  tActivity saved_activity_[tFormation::ROLES];
+  RoleTypeSwap roles_;
 };
 
 TEST_F(FormationPoints, BacksReadTheOffensiveNetworkInTheirMirroredFrame) {
@@ -509,7 +492,8 @@ TEST_F(FormationPoints, BacksArePulledTowardTheBallsSideInDefence) {
   const Row rows[] = {
       {25.0f, 8.0f},   {12.0f, 4.0f},   {6.0f, 2.5f},   {4.0f, 2.0f},  {2.0f, 2.0f},
       {50.0f, 8.0f},   // clipped to 34 first
-      {-25.0f, -8.0f}, {-10.0f, -4.0f}, {0.0f, -2.0f},  // the ball on the centre line
+      {-25.0f, -8.0f}, {-10.0f, -4.0f},
+      {0.0f, 2.0f},  // the ball on the centre line counts as on the right
   };
   for (const Row& row : rows) {
     const TVector<float> p = wm::formation.GetDefensivePoint(TVector<float>(-20, row.ball_y), 3);
@@ -526,6 +510,24 @@ TEST_F(FormationPoints, BacksArePulledTowardTheBallsSideInDefence) {
   EXPECT_NEAR(wm::formation.GetDefensivePoint(TVector<float>(-20, 25), 6).y, 2.0f, 1e-4f);
   EXPECT_EQ(wm::formation.GetdposWithoutOffside(TVector<float>(-20, 25), 6), TVector<float>(30, 3));
   EXPECT_NE(wm::formation.GetDefensivePoint(TVector<float>(-20, 25), 7).y, 2.0f);
+}
+
+// The networks as the team's rule trains them: the ball-side back on the ball's wing,
+// the far-side back on the other, 20 m (offence) or 15 m (defence) off the centre line.
+TEST_F(FormationPoints, BacksKeepTheirWingsWithTheBallOnTheCentreLine) {
+  ASSERT_TRUE(wm::formation.FMOffense.RestoreNetFromString(
+      LinearNet({-0.5, 20.0 / 34.0}, {{0, 0}, {0, 0}, {0, 0}, {0, -40.0 / 34.0}}).c_str()));
+  ASSERT_TRUE(wm::formation.FMDefense.RestoreNetFromString(
+      LinearNet({-0.5, -15.0 / 34.0}, {{0, 0}, {0, 0}, {0, 0}, {0, 30.0 / 34.0}}).c_str()));
+  Role(2, "DL", 0.1f, 1.0f);
+  Role(5, "DR", 0.1f, 0.0f);
+  for (float ball_y : {-5.0f, -0.01f, 0.0f, 0.01f, 5.0f}) {
+    const TVector<float> ball(0, ball_y);
+    EXPECT_NEAR(wm::formation.GetOffensivePoint(ball, 2).y, -20.0f, 1e-3f) << ball_y;
+    EXPECT_NEAR(wm::formation.GetOffensivePoint(ball, 5).y, 20.0f, 1e-3f) << ball_y;
+    EXPECT_LT(wm::formation.GetDefensivePoint(ball, 2).y, -10.0f) << ball_y;
+    EXPECT_GT(wm::formation.GetDefensivePoint(ball, 5).y, 10.0f) << ball_y;
+  }
 }
 
 TEST_F(FormationPoints, OthersStayBehindTheOffsideLine) {
@@ -649,10 +651,12 @@ TEST(WorldStartUp, LoadsTheFormationNetworksAndNamesTheRoles) {
   double in[4] = {0, 0, 0.5, 0.5}, o[2];
   EXPECT_TRUE(wm::formation.FMOffense.SimulateNet(in, 4, o, 2));
   EXPECT_FALSE(wm::formation.FMDefense.SimulateNet(in, 4, o, 2));
-  // The role-type names of the formation file: a 4-3-3 with DL, DC, DC, DR behind.
+  // The role-type names of the formation file (MyTeam is indexed by number - 1): role 2
+  // the left back, 3 a centre back, 9 the centre forward, 10 the left forward.
   EXPECT_STREQ(wm::MyTeam[1].rolename, "DL");
   EXPECT_STREQ(wm::Self.rolename, "DC");
-  EXPECT_STREQ(wm::MyTeam[9].rolename, "FC");
+  EXPECT_STREQ(wm::MyTeam[8].rolename, "FC");
+  EXPECT_STREQ(wm::MyTeam[9].rolename, "FL");
   EXPECT_TRUE(CBitAuditory::general_point == &GeneralPointOfPlayer);
 
   std::snprintf(ClientParam::formation_file, 100, "%s", formation);

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "decision/agent.h"
 #include "decision/df_positioning.h"
@@ -14,7 +17,11 @@
 #include "decision/ps_scheme_lib.h"
 #include "decision/scenario.h"
 #include "runtime/serverparam.h"
+#include "skills/skill.h"
+#include "support/linear_net.h"
+#include "support/role_types.h"
 #include "support/self_state.h"
+#include "worldmodel/formationset.h"
 #include "worldmodel/worldmodel.h"
 
 namespace {
@@ -76,13 +83,24 @@ TEST_F(WorldTest, OffsideLineFollowsAFreeBallToItsNextControlPoint) {
   wm::ball.pos = TVector<float>(-5, 0);
   wm::ball.conf = 1.0f;
   wm::ball.known = true;
+  wm::ball.vel_conf = 1.0f;
   wm::situation.BallFree = true;
+  wm::situation.FutureController = 14;
   wm::situation.NextControlPoint = TVector<float>(-25, 4);
   wm::situation.gamestate = GS_Play_On;
   Scenario line;
   EXPECT_FLOAT_EQ(line.getMyOffsideLine(), -25.0f);
   wm::situation.CurrentTime = -7;  // negative cycles keep a valid cell
   EXPECT_FLOAT_EQ(line.getMyOffsideLine(), -25.0f);
+  // Its velocity barely known, or nobody known to reach it: the ball itself, and the
+  // rearmost player sets the line.
+  wm::ball.vel_conf = 0.5f;
+  wm::situation.CurrentTime = 101;
+  EXPECT_FLOAT_EQ(line.getMyOffsideLine(), -10.0f);
+  wm::ball.vel_conf = 1.0f;
+  wm::situation.FutureController = 0;
+  wm::situation.CurrentTime = 102;
+  EXPECT_FLOAT_EQ(line.getMyOffsideLine(), -10.0f);
 }
 
 // ---- the path point of a block ------------------------------------------------------------
@@ -292,3 +310,247 @@ TEST_F(WorldTest, TheirKickInMovesTheTargetOntoTheCircleAroundTheBall) {
 }
 
 }  // namespace
+
+// ---- formation points of the runs -------------------------------------------------------
+
+namespace {
+
+// Every role of this type stands at (0.5 bx - 10, 0.25 by - 7.5) for the ball at (bx, by): the
+// grid holds that plane, and home equals the reference point, so no offset is added.
+tPlayerType Follower() {
+  tPlayerType t;
+  for (int k = 0; k < 2; ++k)
+    for (int i = 0; i < SBP_NX; ++i)
+      for (int j = 0; j < SBP_NY; ++j) t.grid[k][i][j] = TVector<float>(0.5f * SBP_DX[i] - 10.0f, 0.25f * SBP_DY[j] - 7.5f);
+  return t;
+}
+
+}  // namespace
+
+class RunScene : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    wm::rolemap = TRoleMap();
+    wm::FieldInfo = Field();
+    wm::formation = Formation();
+    roles_.Install(&follower_);
+    for (int r = 1; r < tFormation::ROLES; ++r) {
+      wm::formationset.Activity[r].attackness = 0.5f;
+      wm::formationset.Activity[r].defendness = 0.5f;
+    }
+    wm::situation.PlayMode = PM_Play_On;
+    wm::situation.gamestate = GS_Play_On;
+    wm::ball.pos = TVector<float>(0, 0);
+    wm::ball.conf = 1.0f;
+    wm::ball.known = true;
+    wm::ball.vel_conf = 1.0f;
+  }
+  void TearDown() override {
+    roles_.Restore();
+    wm::formation = Formation();
+    wm::FieldInfo = Field();
+    wm::situation = Situation();
+  }
+  // The agent is number n, role n, with the role name given, standing at (x, y).
+  void Me(int n, const char* name, float x, float y) {
+    Agent::MyNumber = n;
+    wm::Self.unum = n;
+    wm::Self.SetRole(n, name);
+    wm::MyTeam[n - 1].SetRole(n, name);
+    wm::Self.pos = TVector<float>(x, y);
+    wm::Self.conf = 1.0f;
+  }
+  // An opponent holds the ball at b while the point where it last ran free is far off.
+  void HeldBall(const TVector<float>& b, const TVector<float>& stale) {
+    wm::ball.pos = b;
+    wm::situation.BallFree = false;
+    wm::situation.BallController = 14;
+    wm::situation.FutureController = 14;
+    wm::situation.NextControlPoint = stale;
+  }
+
+  const tPlayerType follower_ = Follower();
+  RoleTypeSwap roles_;
+};
+
+TEST_F(RunScene, DefensivePointsFollowTheHeldBallNotWhereItLastRanFree) {
+  Me(7, "MR", -35, -5);
+  HeldBall(TVector<float>(-30, 0), TVector<float>(30, 0));
+  Agent::positioning.DefensiveFormation();
+  EXPECT_NEAR(Agent::positioning.Action.Target.x, -25.0f, 1e-3f);
+  EXPECT_NEAR(Agent::positioning.Action.Target.y, -7.5f, 1e-3f);
+  // The formation task of the assignment stands there too.
+  const DF_Arrangement task(7, DF_Arrangement::kFormationTask);
+  ASSERT_TRUE(task.valid);
+  EXPECT_LT(task.dfpoint.x, -20.0f);
+  EXPECT_LT(task.home.x, -20.0f);
+  // A free ball with a known next controller: its next control point counts.
+  wm::situation.BallFree = true;
+  wm::situation.NextControlPoint = TVector<float>(-40, 20);
+  wm::situation.CurrentTime = 101;
+  Agent::positioning.DefensiveFormation();
+  EXPECT_NEAR(Agent::positioning.Action.Target.x, -30.0f, 1e-3f);
+  EXPECT_NEAR(Agent::positioning.Action.Target.y, -2.5f, 1e-3f);
+}
+
+TEST_F(RunScene, BacksRunToTheirNetworkPoints) {
+  // Offence: x from the sidedness input, y the mirrored ball y; defence: x the ball's x.
+  ASSERT_TRUE(wm::formation.FMOffense.RestoreNetFromString(
+      LinearNet({0, 0}, {{0, 0}, {0, 1}, {0, 0}, {1, 0}}).c_str()));
+  ASSERT_TRUE(wm::formation.FMDefense.RestoreNetFromString(
+      LinearNet({0, 2.0 / 34.0}, {{1, 0}, {0, 0}, {0, 0}, {0, 0}}).c_str()));
+  Me(2, "DL", -30, -10);
+  wm::Self.SetOldRole(0.5f, 0.8f, 0.5f, 0.5f);
+  HeldBall(TVector<float>(-20, -25), TVector<float>(30, 0));
+  Agent::positioning.OffensiveFormation();
+  EXPECT_NEAR(Agent::positioning.Action.Target.x, 0.8f * 52.5f, 1e-2f);
+  EXPECT_NEAR(Agent::positioning.Action.Target.y, -25.0f, 1e-2f);
+  // Defence: the network point (-20, -2), pulled 6 m toward the ball's side.
+  wm::situation.CurrentTime = 101;
+  Agent::positioning.DefensiveFormation();
+  EXPECT_NEAR(Agent::positioning.Action.Target.x, -20.0f, 1e-2f);
+  EXPECT_NEAR(Agent::positioning.Action.Target.y, -8.0f, 1e-2f);
+  // The grid point of role 2 would be (-20, -13.75): not what a back runs to.
+}
+
+// ---- tackles of the defence -----------------------------------------------------------
+
+class DefenceScene : public RunScene {
+ protected:
+  void SetUp() override {
+    RunScene::SetUp();
+    const std::string data = std::string(SOURCE_DIR) + "/data/";
+    ASSERT_TRUE(DF_positioning::blocknet.RestoreNet((data + "Block_weight").c_str()));
+    ASSERT_TRUE(DF_positioning::marknet.RestoreNet((data + "Mark_weight").c_str()));
+    ASSERT_TRUE(DF_positioning::formationnet.RestoreNet((data + "fmpriority").c_str()));
+    ASSERT_TRUE(wm::FieldInfo.DF_Sensitivity.RestoreNet((data + "DF_Senweight").c_str()));
+    ASSERT_TRUE(wm::FieldInfo.Off_Sensitivity.RestoreNet((data + "OffSenweight").c_str()));
+    Agent::mediator.ResetBuffer();
+  }
+  // Opponent n at (x, y) with the ball at his feet, 0.5 m on my side of him, seen now.
+  void Dribbler(int n, float x, float y) {
+    Player& o = wm::TheirTeam[n - 12];
+    Place(o, x, y);
+    wm::ball.pos = TVector<float>(x - 0.5f, y);
+    wm::ball.last_seen_time = wm::situation.CurrentTime;
+    wm::situation.BallFree = false;
+    wm::situation.BallController = n;
+    wm::situation.FutureController = n;
+    wm::situation.TheirControllerCount = 1;
+    wm::situation.OurControllerCount = 0;
+    wm::situation.ControlShare = 0.0f;
+    wm::situation.AttackMode = false;
+    wm::FieldInfo.SetArounds();
+  }
+  ActionType Proposed() {
+    PrioredCommand best;
+    Agent::mediator.Getbestaction(best);
+    return best.action_type;
+  }
+};
+
+TEST_F(DefenceScene, ABackBesideTheDribblerTacklesWhenItCan) {
+  Me(3, "DC", -31, 0);  // facing 0: the ball 1.5 m straight ahead, away from the own goal
+  Dribbler(14, -29, 0);
+  ASSERT_TRUE(Skill::tackle.Tackable());
+  Agent::positioning.Defense();
+  EXPECT_EQ(Agent::positioning.HistoryTask(wm::situation.CurrentTime)->dftype, DF_Block);
+  EXPECT_EQ(Proposed(), Action_tackle);
+  // Facing sideways the tackle would most likely fail: the back blocks instead.
+  Agent::mediator.ResetBuffer();
+  wm::situation.CurrentTime = 101;
+  wm::Self.bodyfacing = 60.0f;
+  wm::ball.last_seen_time = 101;
+  wm::FieldInfo.SetArounds();
+  ASSERT_FALSE(Skill::tackle.Tackable());
+  Agent::positioning.Defense();
+  EXPECT_NE(Proposed(), Action_tackle);
+}
+
+TEST_F(DefenceScene, AForwardTacklesAnOpponentWhoHasTheBall) {
+  Me(10, "FC", -11, 5);
+  wm::Self.bodyfacing = 90.0f;  // the ball 1 m to the side: fails with p 0.26
+  Dribbler(14, -10.5f, 6);
+  wm::ball.pos = TVector<float>(-11, 6);
+  ASSERT_TRUE(Skill::tackle.TackableForward());
+  Agent::positioning.Defense();
+  EXPECT_EQ(Proposed(), Action_tackle);
+  // Tired: the tackle is still proposed, though no formation run follows.
+  Agent::mediator.ResetBuffer();
+  wm::Self.stamina = 3000.0f;
+  Agent::positioning.Defense();
+  EXPECT_EQ(Proposed(), Action_tackle);
+  EXPECT_EQ(Agent::mediator.CommandCount(), 1);
+}
+
+// ---- position schemes -------------------------------------------------------------------
+
+TEST_F(RunScene, FlankShrinkMovesTheFarForwardIn) {
+  Me(10, "FL", 40, -20);
+  HeldBall(TVector<float>(45, 10), TVector<float>(-30, 0));
+  wm::situation.BallFree = false;
+  wm::situation.BallController = wm::situation.FutureController = 9;
+  PositionScheme* s = PS_Flank_Shrink::Generate();
+  // His offensive point (12.5, -5) lies more than w = 9 + 6 x 7.5 / 16.5 from the
+  // ball's y: moved to 10 - w.
+  PS_Flank_Shrink::PS_Flank_Shrink_Ponder(s);
+  EXPECT_NEAR(s->Target.x, 12.5f, 1e-3f);
+  EXPECT_NEAR(s->Target.y, 10.0f - (9.0f + 6.0f * 7.5f / 16.5f), 1e-3f);
+  // The right forward on the far side: towards the centre, never past it.
+  Me(11, "FR", 40, 20);
+  HeldBall(TVector<float>(45, -30), TVector<float>(-30, 0));
+  PS_Flank_Shrink::PS_Flank_Shrink_Ponder(s);
+  EXPECT_NEAR(s->Target.y, 0.0f, 1e-3f);
+  delete s;
+}
+
+TEST_F(RunScene, SetPlaySupportLeavesOutTheTaker) {
+  wm::situation.gamestate = GS_Our_Set_Play;
+  wm::situation.PlayMode = PM_My_Free_Kick;
+  wm::situation.GoalieKickMode = false;
+  wm::ball.pos = TVector<float>(10, 0);
+  // The support spot: 8.15 m from the ball towards the opponents' goal, (18.15, 0).
+  Me(7, "MC", 17, 0);  // cost 1.15
+  Place(wm::MyTeam[4], 10.5f, 0);  // the taker, 0.5 m from the ball
+  Place(wm::MyTeam[5], 18.15f, 1.0f);  // the best placed, cost 1.0
+  wm::FieldInfo.SetArounds();
+  PositionScheme* s = SF_SetPlay_Assist::Generate();
+  EXPECT_FALSE(SF_SetPlay_Assist::SF_SetPlay_Assist_Active(s));
+  // The best placed player takes the kick himself: I am the one to support it.
+  Agent::setplay.newsetplay.executor = 6;
+  EXPECT_TRUE(SF_SetPlay_Assist::SF_SetPlay_Assist_Active(s));
+  EXPECT_NEAR(s->Target.x, 18.15f, 1e-3f);
+  Agent::setplay.newsetplay.executor = 0;
+  delete s;
+}
+
+// The backs drop to the line x = -47 and stand in the path of a runner coming at them,
+// inside it by his kickable margin on either wing, straight in it in the middle.
+TEST_F(RunScene, BacksDropIntoTheRunnersPath) {
+  Me(2, "DL", -40, -5);
+  PositionScheme* s = PS_AllBackfielder_Defence::Generate();
+  struct Case {
+    float y;       // the runner's y, running straight at the own goal line
+    float target;  // where the back stands on x = -47
+  } cases[] = {{-12.0f, -12.0f}, {12.0f, 12.0f}, {2.0f, 2.0f}};
+  int t = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    wm::situation.CurrentTime = ++t;
+    Player& N = wm::TheirTeam[6];
+    Place(N, -37, c.y);
+    N.vel = TVector<float>(-0.8f, 0);
+    N.speed = 0.8f;
+    N.vel_conf = 1.0f;
+    const float km = N.kickable_margin;
+    ASSERT_GT(km, 0.1f);
+    wm::Self.pos = TVector<float>(-40, c.y + 3.0f);  // within 5.5 m of him
+    wm::FieldInfo.SetArounds();
+    PS_AllBackfielder_Defence::PS_AllBackfielder_Defence_Ponder(s);
+    EXPECT_NEAR(s->Target.x, -47.0f, 1e-3f);
+    const float inside = c.y > 6.5f ? -km : (c.y < -6.5f ? km : 0.0f);
+    EXPECT_NEAR(s->Target.y, c.target + inside, 1e-3f);
+  }
+  delete s;
+}

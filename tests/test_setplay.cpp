@@ -89,6 +89,62 @@ TEST_F(SetPlayTest, GoalkeeperMovesTwiceThenKicksToTheReceivePointOfThatSide) {
   }
 }
 
+// An own restart is kicked without its looks, waits and moves once the referee would
+// soon drop the ball, or the half would end on it.
+TEST_F(SetPlayTest, RestartIsDueBeforeTheDropBallAndBeforeTheHalfEnds) {
+  const int drop = ServerParam::drop_ball_time, half = ServerParam::half_time;
+  struct Case {
+    int drop, half, now, elapsed;
+    bool due;
+  } cases[] = {
+      {100, 1000, 300, 69, false}, {100, 1000, 300, 70, true},   // 30 cycles before the drop
+      {200, 1000, 300, 169, false}, {200, 1000, 300, 170, true},
+      {0, 1000, 300, 500, false},                                 // no drop ball
+      {100, 1000, 989, 5, false}, {100, 1000, 990, 5, true},      // 10 cycles before the half ends
+      {100, 1000, 1999, 5, true}, {100, 1000, 1000, 5, false},    // a new half has begun
+      {100, 0, 999, 5, false},                                    // no halves
+  };
+  for (const Case& c : cases) {
+    ServerParam::drop_ball_time = c.drop;
+    ServerParam::half_time = c.half;
+    wm::situation.CurrentTime = c.now;
+    EXPECT_EQ(RestartIsDue(c.elapsed), c.due) << c.drop << " " << c.half << " " << c.now << " " << c.elapsed;
+  }
+  ServerParam::drop_ball_time = drop;
+  ServerParam::half_time = half;
+}
+
+// A catch 38 cycles before the half ends: the moves are given up 10 cycles before it,
+// and the keeper kicks from where it stands.
+TEST_F(SetPlayTest, GoalkeeperKicksWithoutItsMovesWhenTheHalfEnds) {
+  const int half = ServerParam::half_time;
+  ServerParam::half_time = 1000;
+  Be(1);
+  wm::Self.is_goalie = true;
+  wm::situation.GoalieKickMode = true;
+  GoalieSetPlay& keeper = Agent::setplay.goalie;
+  keeper.move_count = 2;
+  PlaceSelf(-48.0f, 5.0f, 78.0f);  // facing its target (-44, 24)
+  PlaceBall(0.5f, 0.0f);
+  UdpSink sink;
+  Mode(PM_My_Free_Kick, 962, 987);
+  keeper.going();
+  EXPECT_EQ(Moves(sink.TakeAll()).size(), 1u);  // the first move, at elapsed 25
+  EXPECT_EQ(keeper.move_count, 1);
+  PlaceSelf(-48.0f, 5.0f, 78.0f);
+  PlaceBall(0.5f, 0.0f);
+  Agent::mediator.ResetBuffer();
+  Mode(PM_My_Free_Kick, 962, 989);
+  keeper.going();
+  EXPECT_EQ(Agent::mediator.CommandCount(), 0);
+  Mode(PM_My_Free_Kick, 962, 990);
+  keeper.going();
+  EXPECT_EQ(Best().type, CMD_kick);
+  EXPECT_EQ(keeper.move_count, -1);
+  EXPECT_TRUE(Moves(sink.TakeAll()).empty());
+  ServerParam::half_time = half;
+}
+
 TEST_F(SetPlayTest, GoalkeeperWithoutTheRestartDefendsAndOneWithoutTheBallWalksToIt) {
   Be(1);
   wm::Self.is_goalie = true;

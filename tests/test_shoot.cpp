@@ -57,4 +57,21 @@ TEST_F(ShootTest, NoShotWithoutAShootableBallOrPastTheGoalkeeper) {
   EXPECT_EQ(shoot.GuessShoot(TVector<float>(0, 0), 1.0f), 0.0f);  // outside the area
 }
 
+// The shoot area runs from 35 m before the goal line to it, across the whole pitch.
+TEST_F(ShootTest, ShotsFromAnywhereInTheShootArea) {
+  struct Case {
+    TVector<float> me;
+    bool open;
+  } cases[] = {
+      {{30, 0}, true}, {{36, -17}, true}, {{25, 8}, true}, {{20, -30}, true}, {{16, 0}, false}, {{10, 5}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.me.x + c.me.y);
+    wm::Self.pos = c.me;
+    testsupport::PlaceBall(0.5f, 0);
+    EXPECT_EQ(shoot.SmartShoot(), c.open);
+    EXPECT_EQ(shoot.GuessShoot(wm::ball.pos, 1.0f) > 0.0f, c.open);
+  }
+}
+
 }  // namespace

@@ -103,8 +103,8 @@ std::map<int, TVector<float>> KickOffPositions() {
   return out;
 }
 
-// Nothing takes the kick-off yet, so a few cycles into it the referee lets play go on
-// with the ball where the kick-off left it, on the centre spot. Returns the cycle play
+// So that the run does not hang on the kick-off, a few cycles into it the referee lets
+// play go on with the ball where the kick-off left it, on the centre spot. Returns the cycle play
 // went on from, or -1 when no kick-off came within 30 seconds.
 int LetPlayGoOn(servermodel::UdpServer& server) {
   int from = -1;
@@ -187,10 +187,11 @@ TEST(TeamEndToEnd, ElevenPlayersConnectLineUpAndEndAtTimeOver) {
 
   // Once play is on, the players leave their kick-off spots for their positions: each
   // field player that stands more than 5 m from its strategic position for the ball
-  // (offensive or defensive, whichever is nearer, as the formation file gives them) gets
-  // at least 0.5 m closer to it and runs at least 3 m within 40 cycles. (The ball moves as
-  // the team plays it, and the positions with it; the backs move up at the defence's
-  // formation speed, not at a sprint.)
+  // (offensive or defensive, whichever is nearer, as the formation file gives them) runs
+  // at least 3 m within 40 cycles and at some cycle stands at least 0.5 m closer to the
+  // position than its kick-off spot does. (The centre forward plays the ball on at once,
+  // so the positions move up with it while the players run; the backs move up at the
+  // defence's formation speed, not at a sprint.)
   ASSERT_GE(play_on_from, 0) << "the kick-off never came";
   const auto at_time = [&](int time) -> const servermodel::CycleRecord* {
     for (const servermodel::CycleRecord& r : record)
@@ -218,15 +219,15 @@ TEST(TeamEndToEnd, ElevenPlayersConnectLineUpAndEndAtTimeOver) {
     const float before_run = off_position(p, start->ball.pos);
     if (before_run <= 5.0f) continue;
     ++runners;
-    float closest = 1e9f, run = 0.0f;
+    float gain = -1e9f, run = 0.0f;
     for (const servermodel::CycleRecord* r : window)
       for (const servermodel::Player& q : r->players)
         if (q.side == 'l' && q.unum == p.unum) {
-          closest = std::fmin(closest, off_position(q, r->ball.pos));
+          gain = std::fmax(gain, off_position(p, r->ball.pos) - off_position(q, r->ball.pos));
           run = std::fmax(run, static_cast<float>(std::hypot(q.pos.x - p.pos.x, q.pos.y - p.pos.y)));
         }
-    EXPECT_LT(closest, before_run - 0.5f) << "role " << role_of[p.unum] << " from (" << p.pos.x << ", "
-                                          << p.pos.y << "), " << before_run << " m off its position";
+    EXPECT_GE(gain, 0.5f) << "role " << role_of[p.unum] << " from (" << p.pos.x << ", " << p.pos.y << "), "
+                          << before_run << " m off its position";
     EXPECT_GE(run, 3.0f) << "role " << role_of[p.unum] << " stayed near its kick-off spot";
   }
   EXPECT_GE(runners, 4) << "the kick-off spots lie on the strategic positions: nothing to check";

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -222,18 +221,86 @@ TEST_F(VisualTest, PlayersNeverPlacedAreNeverRequested) {
   EXPECT_GT(Agent::mediator.LookCount(), 0);
 }
 
-TEST_F(VisualTest, DefenceLookIgnoresOpponentsBeyondItsArea) {
+// The defence looks at an opponent it would care to mark, once his estimate has aged,
+// and only within its area.
+TEST_F(VisualTest, DefenceLookRequestsDangerousOpponentsWithinItsArea) {
+  const std::string data = std::string(SOURCE_DIR) + "/data/";
+  ASSERT_TRUE(DF_positioning::marknet.RestoreNet((data + "Mark_weight").c_str()));
+  ASSERT_TRUE(wm::FieldInfo.DF_Sensitivity.RestoreNet((data + "DF_Senweight").c_str()));
   ProposeDash();
   Agent::mediator.SetViewRange();
   SetDirConf(0.0f);
+  wm::Self.pos = TVector<float>(-30, 0);
   Player& opp = wm::TheirTeam[2];
-  opp.pos = TVector<float>(16, 0);
+  opp.pos = TVector<float>(-40, 0);  // before the own goal
   opp.global_dir = 0.0f;
-  opp.distance = 16.0f;
+  opp.distance = 10.0f;
   opp.pos_time = opp.last_seen_time = T - 10;
   opp.conf = 0.2f;
+  opp.known = true;
+  ASSERT_GT(vs.GetDefOppConcern(opp), 0.1f);
+  vs.DoDefendLook(1.0f);
+  EXPECT_GT(Agent::mediator.LookCount(), 0);
+  // The same opponent beyond the area of concern is left alone.
+  Agent::mediator.ResetBuffer();
+  ProposeDash();
+  Agent::mediator.SetViewRange();
+  opp.distance = 16.0f;
   vs.DoDefendLook(1.0f);
   EXPECT_EQ(Agent::mediator.LookCount(), 0);
+}
+
+// A block or mark run looks first at the opponent its task is about.
+TEST_F(VisualTest, BlockRunLooksAtTheBlockedOpponent) {
+  PutBall(0.0f, 5.0f, 0);
+  Player& opp = wm::TheirTeam[3];
+  opp.pos = TVector<float>(0, 8);
+  opp.global_dir = 90.0f;
+  opp.distance = 8.0f;
+  opp.pos_time = opp.last_seen_time = T - 3;
+  opp.conf = 0.8f;
+  opp.known = true;
+  auto looks = [&](bool task) {
+    Agent::mediator.ResetBuffer();
+    Command c;
+    c.dash(30);
+    Agent::mediator.enroll(c, Action_positioning_block, 1.0f);
+    Positioning::HistorySlot& slot = Agent::positioning.DefenseHistory[T % 3];
+    slot.cycle = task ? T : -1000;
+    slot.task->dftype = DF_Block;
+    slot.task->defendee = 15;
+    vs.DoVisualDecision();
+    return Agent::mediator.LookCount();
+  };
+  const int without = looks(false);
+  EXPECT_GT(looks(true), without);
+}
+
+// While the ball handler waits to see its receiver, it looks at him and along the pass.
+TEST_F(VisualTest, WaitingPassLooksAtTheReceiver) {
+  Player& mate = wm::MyTeam[4];
+  mate.pos = TVector<float>(5, 8.66f);
+  mate.global_dir = 60.0f;
+  mate.distance = 10.0f;
+  mate.pos_time = mate.last_seen_time = T;
+  mate.conf = 1.0f;
+  mate.known = true;
+  BallHandle& h = Agent::ballhandle;
+  h.BestPass.Receiver = 5;
+  h.BestPass.Direction = 60.0f;
+  h.Handling = true;
+  auto looks = [&](ActionType last) {
+    Agent::mediator.ResetBuffer();
+    ProposeDash();
+    Agent::mediator.SetViewRange();
+    h.LastBallAction = last;
+    vs.DoPassLook(1.0f);
+    return Agent::mediator.LookCount();
+  };
+  const int passing = looks(Action_pass);
+  EXPECT_GT(looks(Action_pass_waiting), passing);
+  h.Handling = false;
+  h.LastBallAction = Action_none;
 }
 
 TEST_F(VisualTest, SightDueCoversItsNarrowCone) {
@@ -286,7 +353,7 @@ namespace {
 // On the server model: the agent holds the ball at its feet among teammates and
 // opponents all around (seen once by a turn on the spot), and then only the look
 // control and the arbitration act. Over 300
-// cycles the ball stays trustworthy, and the sights show every direction in turn.
+// cycles the ball stays trustworthy, and every player around is seen again.
 TEST(VisualClosedLoop, HoldingTheBallKeepsItAndLooksAllAround) {
   servermodel::Config config;
   config.noise = false;
@@ -298,10 +365,10 @@ TEST(VisualClosedLoop, HoldingTheBallKeepsItAndLooksAllAround) {
     const double a = (45.0 * k + 22.5) * 0.0174532;
     s.model().place_player(s.others()[k], {-10 + r * std::cos(a), r * std::sin(a)}, 0);
   }
-  std::set<int> sectors;
   int trusted = 0, counted = 0;
   // First a turn on the spot, so that everybody around has been seen once.
   for (int k = 0; k < 8; ++k) s.Cycle([] { Skill::action.turn(60.0f); });
+  const int holding_from = wm::situation.CurrentTime;
   for (int k = 0; k < 300; ++k) {
     s.Cycle([] {
       wm::Self.is_goalie = false;  // uniform 1, but playing as a field player here
@@ -316,14 +383,15 @@ TEST(VisualClosedLoop, HoldingTheBallKeepsItAndLooksAllAround) {
     if (k < 5) continue;
     ++counted;
     if (wm::ball.conf >= ClientParam::min_valid_conf) ++trusted;
-    if (s.had_sight) {
-      const auto& me = s.TruthOf(s.me());
-      const double head = NormalizeAngle(static_cast<float>(me.body_deg() + me.neck_deg()), 0.0f);
-      sectors.insert(static_cast<int>(head / 45.0));
-    }
   }
   EXPECT_GE(trusted, counted * 95 / 100);
-  EXPECT_EQ(sectors.size(), 8u);
+  // A player out of view is not taken as missed (lost) when it merely stands beyond the
+  // view's edge, so the look goes round by the staleness of what it knows.
+  for (int n : {2, 3, 4, 5, 12, 13, 14, 15}) {
+    const Player& p = wm::GetPlayer(n);
+    EXPECT_TRUE(p.known) << n;
+    EXPECT_GT(p.last_seen_time, holding_from) << n;
+  }
 }
 
 }  // namespace

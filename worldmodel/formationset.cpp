@@ -315,14 +315,18 @@ TVector<float> Formation::NetPoint(BPN& net, bool offense, const TVector<float>&
   // defensive one takes the ball clipped to the pitch.
   const float bx = offense ? ball.x : Clip(ball.x, hl);
   const float by = offense ? ball.y : Clip(ball.y, hw);
+  // One side for both the sidedness input and the mirroring of the output: a ball on the
+  // centre line counts as on the right, like the sidedness input takes it, so that the
+  // left back stays on the left there too.
+  const bool ball_left = by < 0.0f;
   input[0] = bx / hl;
   input[1] = (offense ? -std::fabs(by) : std::fabs(by)) / hw;
   input[2] = p.attackness_;
-  input[3] = by < 0.0f ? p.leftness_ : 1.0f - p.leftness_;
+  input[3] = ball_left ? p.leftness_ : 1.0f - p.leftness_;
   net.SimulateNet(input, 4, output, 2);
   const float x = static_cast<float>(output[0]) * hl;
   float y = static_cast<float>(output[1]) * hw;
-  if (offense ? by > 0.0f : by <= 0.0f) y = -y;
+  if (offense ? !ball_left : ball_left) y = -y;
   return TVector<float>(x, y);
 }
 
