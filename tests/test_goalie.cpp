@@ -225,7 +225,9 @@ TEST_F(GoalieTest, BallATeammateKickedLastIsKickedNotCaught) {
     UdpSink sink;
     keeper.Smartgoalie();
     EXPECT_EQ(AnyStartsWith(sink.TakeAll(), "(catch"), c.caught);
-    if (!c.caught) EXPECT_EQ(Best().type, CMD_kick);
+    if (!c.caught) {
+      EXPECT_EQ(Best().type, CMD_kick);
+    }
   }
 }
 
@@ -354,7 +356,9 @@ TEST_F(GoalieTest, RunToTheBallTurnsOrDashesBySideOffset) {
     EXPECT_EQ(best.type, c.type);
     EXPECT_EQ(best.action_type, Action_interception);
     EXPECT_FLOAT_EQ(best.priority, 0.8f);
-    if (c.type == CMD_dash) EXPECT_GT(best.param1, 0.0f);
+    if (c.type == CMD_dash) {
+      EXPECT_GT(best.param1, 0.0f);
+    }
   }
 }
 
