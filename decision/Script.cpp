@@ -1,5 +1,6 @@
 #include "decision/Script.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "decision/agent.h"
@@ -19,6 +20,15 @@ bool FacingDir(float direction) { return Ray(wm::Self.pos, wm::Self.bodyfacing).
 // A look round for a lost ball.
 void TurnAround() { Agent::motion.turn_to(wm::Self.bodyfacing + 60.0f); }
 
+// The speed of the kicker's run to the ball and the receiver's to the receive point:
+// the walk at 0.5 m a cycle, or faster, up to 1.0, when the walk would not arrive 20
+// cycles (to get up to speed, look over and kick) before the restart is due.
+float RunSpeed(const TVector<float>& target) {
+  const float distance = (target - wm::Self.pos).mod();
+  const int cycles = std::max(1, CyclesUntilRestartDue(Elapsed()) - 20);
+  return std::min(std::max(distance / static_cast<float>(cycles), 0.5f), 1.0f);
+}
+
 // The zone's kicker, receiver and waiting roles.
 struct ZoneRoles {
   int kicker, receiver, waiting;
@@ -27,7 +37,7 @@ const ZoneRoles kZoneRoles[7] = {{6, 9, 7}, {2, 7, 3}, {4, 8, 5}, {7, 10, 6}, {8
 
 }  // namespace
 
-bool RunToAPoint::LetMeDoIt() { return Agent::motion.go_to(target, 0.5f, 0.2f); }
+bool RunToAPoint::LetMeDoIt() { return Agent::motion.go_to(target, speed, 0.2f); }
 
 // ---------------------------------------------------------------------------------------
 
@@ -194,6 +204,7 @@ bool MySetPlay::Kicker(int receiver_role, float speed) {
         return true;
       }
       run.target = ball.pos;
+      run.speed = RunSpeed(run.target);
       if (ball.kickable || !run.LetMeDoIt()) step = 3;
       return true;
     case 3:
@@ -248,6 +259,7 @@ bool MySetPlay::receiver() {
       return true;
     }
     run.target = R;
+    run.speed = RunSpeed(R);
     if ((wm::Self.pos - R).mod() < 1.0f || !run.LetMeDoIt()) step = 3;
   }
   return true;  // from step 3 on it waits at R

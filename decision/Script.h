@@ -13,10 +13,11 @@ enum ScriptType { ST_None = 0, ST_RunToAPoint = 1, ST_MySetPlay = 4 };
 
 class RunToAPoint {
  public:
-  // A walk to the target; true when it proposed a command.
+  // A walk to the target at `speed`; true when it proposed a command.
   bool LetMeDoIt();
 
   TVector<float> target;
+  float speed = 0.5f;  // metres a cycle
 };
 
 class MySetPlay : public SetplaySolutions {

@@ -458,11 +458,11 @@ bool SF_SetPlay_Assist::SF_SetPlay_Assist_Active(Scheme* scheme) {
   if (Dist(f.MyPlayer_Close2Ball(0).pos, ball) > std::max(3.0f, 0.25f * Dist(me.pos, ball))) return false;
   const TVector<float> T = SupportSpot();
   s->Target = T;
-  // Not built yet: the set play's own executor is left out of the comparison.
+  // The best placed of the others, leaving out the goalkeepers and the set play's taker.
   float best = wm::PitchInfo.diagonal;
   for (int i = 0; i < f.num_teammates; ++i) {
     const Player& p = wm::GetPlayer(f.my_ball[i]);
-    if (p.is_goalie) continue;
+    if (p.is_goalie || Agent::setplay.newsetplay.IsExecutor(f.my_ball[i])) continue;
     best = std::min(best, SupportCost(p.pos, T));
   }
   return SupportCost(me.pos, T) < 1.1f * best;

@@ -1,7 +1,9 @@
 #include "decision/setplay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "decision/agent.h"
@@ -43,13 +45,17 @@ void AssignRole(Player& p, int number) {
 
 }  // namespace
 
-bool RestartIsDue(int elapsed) {
+int CyclesUntilRestartDue(int elapsed) {
+  int left = std::numeric_limits<int>::max();
   const int drop = ServerParam::drop_ball_time;
-  if (drop > 0 && elapsed >= drop - 30) return true;
+  if (drop > 0) left = drop - 30 - elapsed;
   const int half = ServerParam::half_time;  // in cycles
   const int now = wm::situation.CurrentTime;
-  return half > 0 && now > 0 && half - now % half <= 10;
+  if (half > 0 && now > 0) left = std::min(left, half - now % half - 10);
+  return left;
 }
+
+bool RestartIsDue(int elapsed) { return CyclesUntilRestartDue(elapsed) <= 0; }
 
 TVector<float> Set_Play::PositionOf(int number) const {
   for (int k = 0; k < count; ++k)

@@ -50,10 +50,11 @@ class SetplaySolutions {
   TVector<float> leftmove, rightmove, rightposition, leftposition, rightreceive, leftreceive;
 };
 
-// Whether an own restart that began `elapsed` cycles ago must be kicked now, without
-// the scripted looks, waits and moves: the referee drops the ball `drop_ball_time`
-// cycles into the mode (the last 30 of them are kept for the kick), and a restart the
-// half ends on is lost too (the last 10 cycles of the half).
+// The cycles left before an own restart that began `elapsed` cycles ago must be kicked,
+// without the scripted looks, waits and moves (0 or less: now): the referee drops the
+// ball `drop_ball_time` cycles into the mode (the last 30 of them are kept for the
+// kick), and a restart the half ends on is lost too (the last 10 cycles of the half).
+int CyclesUntilRestartDue(int elapsed);
 bool RestartIsDue(int elapsed);
 
 // A move with the ball in hand: the world model takes `object` to be at `point`, with

@@ -69,14 +69,15 @@ void AuditoryProcessV8::CommunicationV8() {
 
   CParseBit head;
   const Ball& ball = wm::ball;
-  if (BallActionCycle == now) {
-    if (BallLeaves) {
+  const Mediator& mediator = Agent::mediator;
+  if (mediator.last_ball_action_cycle == now) {
+    if (mediator.ball_leaves) {
       SayPass(head);
     } else {
       SayCtrl(head);
       SaidCtrl = true;
     }
-  } else if (ball.seen_this_cycle && ball.known && !ball.lost && ball.vel_conf > 0.8f) {
+  } else if (ball.refreshed && ball.known && !ball.lost && ball.vel_conf > 0.8f) {
     SayBall(head);
   }
 
@@ -207,9 +208,12 @@ void AuditoryProcessV8::Make_attention() {
   const char* mine = MyRole();
   if (s.player != me) {
     int c = -1;
-    // With the ball held, the teammate nearest it; otherwise the fastest teammate to the
-    // ball of the interception ranking, which the interception model provides.
-    if (s.attack > 0.1f && s.hold > 0.1f) c = wm::FieldInfo.MyPlayerNum_Close2Ball(0);
+    // With the ball held, the teammate nearest it; otherwise the teammate of the
+    // interception ranking who reaches the ball first.
+    if (s.attack > 0.1f) {
+      if (s.hold > 0.1f) c = wm::FieldInfo.MyPlayerNum_Close2Ball(0);
+      else c = Skill::interception.MyPlayer_CtrlOfBall(0).unum;
+    }
     if (c >= 1 && c <= 11) {
       const Player& p = wm::MyPlayer(c);
       const char* role = p.rolename;

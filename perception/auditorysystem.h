@@ -36,13 +36,6 @@ class AuditoryProcessV8 : public AuditoryProcessV7 {
   // Attends to the teammate nearest the ball within hearing; false when there is none.
   bool AttentionBall();
 
-  // The ball action chosen in this decision: its cycle and whether it sends the ball
-  // away (a pass or a shot) rather than keeping it (a dribble, a hold).
-  void NoteBallAction(int cycle, bool leaves) {
-    BallActionCycle = cycle;
-    BallLeaves = leaves;
-  }
-
   // Role relations by role names: the same line (either a midfielder, both forwards or
   // both backs), and related (the same line and either central or both on one side).
   static bool SameLine(const char* a, const char* b);
@@ -53,8 +46,6 @@ class AuditoryProcessV8 : public AuditoryProcessV7 {
   bool SaidCtrl = false;
   unsigned char SaidRangeType = SRT_Narrow;  // the range type of the last message
   int SaidPlayers = 0;  // how many of BroadcastList the last message holds
-  int BallActionCycle = -1000;
-  bool BallLeaves = false;
 
  private:
   // Attends to n when it is a teammate's uniform number; true then.

@@ -504,7 +504,7 @@ void CBitAuditory::ReadBall(CParseBit& in) {
 void CBitAuditory::ReadPass(CParseBit& in) {
   int cx = 0, cy = 0, dir = 0, speed = 0;
   if (!in.Get(cx, 5) || !in.Get(cy, 5) || !in.Get(dir, 6) || !in.Get(speed, 5)) return;
-  HeardPassTime = HearTime;
+  wm::ball.heard_pass_time = HearTime;
   HearBallController(0);
   Ball& ball = wm::ball;
   if (!ball.known || !ReferenceFits(ball.active_radius, 5, 5)) {
@@ -524,7 +524,6 @@ void CBitAuditory::ReadPass(CParseBit& in) {
 void CBitAuditory::ReadCtrl(CParseBit& in, int speaker) {
   int cx = 0, cy = 0;
   if (!in.Get(cx, 5) || !in.Get(cy, 5)) return;
-  HeardBallTime = HearTime;
   HearBallController(speaker);
   if (speaker < 1 || speaker > 11 || speaker == Agent::MyNumber) return;
   Player& p = wm::MyPlayer(speaker);
@@ -542,8 +541,14 @@ void CBitAuditory::ReadCtrl(CParseBit& in, int speaker) {
 }
 
 void CBitAuditory::HearBallController(int n) {
-  HeardControlTime = HearTime;
-  HeardController = (n >= 1 && n <= 22) ? n : 0;
+  for (int i = 0; i < 11; ++i) {
+    for (Player* p : {&wm::MyTeam[i], &wm::TheirTeam[i]}) {
+      p->heard_control = false;
+      p->heard_control_time = HearTime;
+    }
+  }
+  if (n >= 1 && n <= 11) wm::MyTeam[n - 1].heard_control = true;
+  else if (n >= 12 && n <= 22) wm::TheirTeam[n - 12].heard_control = true;
 }
 
 void CBitAuditory::LogCounts(const char* items) {

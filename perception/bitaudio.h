@@ -188,7 +188,9 @@ class CBitAuditory {
   // A teammate's message: text from after its opening quote, the speaker's uniform
   // number and the hear cycle T.
   void ProcessMsg(const char* text, int speaker, int T);
-  // Marks player n (1-22) as the ball's controller and everybody else not.
+  // Marks player n (1-22) as the ball's controller and every other teammate and
+  // opponent not, as heard at HearTime; the players' records take the mark when the
+  // heard ball report of that cycle is taken.
   void HearBallController(int n);
 
   // The speaker heard at cycle t (-1 none) and whether the coach announced at cycle t.
@@ -208,13 +210,6 @@ class CBitAuditory {
   int HearTime = -1000;
   TimedDataArray<int, 3> SpeakerRing;
   TimedDataArray<bool, 3> CoachRing;
-
-  // What the team said about the ball: the cycle a pass was heard, the cycle the ball's
-  // controller was heard, and when a teammate last reported the ball.
-  int HeardPassTime = -1000;
-  int HeardBallTime = -1000;
-  int HeardControlTime = -1000;
-  int HeardController = 0;  // 1-22, 0 nobody
 
   // Counts of this game: items taken and dropped by kind, and cut texts.
   struct Counts {

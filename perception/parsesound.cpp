@@ -317,6 +317,7 @@ void ParseSoundV8::Coach_AnnounceAll(int T, const char* text) {
   TVector<float> vel = AudioDatamap::GetAnnonceSpeed(p);
   if (before_kick_off) ball = vel = TVector<float>(0.0f, 0.0f);
   wm::ball.Parse_HearPos(heard(ball));
+  wm::ball.coach_heard_time = heard_time;
   wm::ball.pos = ball;
   wm::ball.conf = 1.0f;
   Log::rec.LogAction(42, "Hear Coach Ball Pos(%.2f,%.2f)", ball.x, ball.y);

@@ -209,7 +209,7 @@ void VisualInfoProcess::Parse_Fullstate(int T, const char* text) {
       my_error("fullstate: bad player %c %d", side_letter, n);
       continue;
     }
-    Player& pl = side_letter == wm::situation.MySide ? wm::MyTeam[n - 1] : wm::TheirTeam[n - 1];
+    Player& pl = wm::GetPlayer(side_letter, n);
     if (reverse) body = NormalizeAngle(body + 180.0f, -180.0f);
     pl.SetFullState(T, TVector<float>(sign * x, sign * y), TVector<float>(sign * vx, sign * vy),
                     body, neck, static_cast<float>(ivalue), f1, f2);
@@ -315,7 +315,6 @@ void ParseVisualV7::Parse_Sight(int T, const char* text) {
   line = SL_None;
   closestmarker = No_Marker;
   closestdist = 0.0f;
-  qualitychecked = false;
   MarkerCount.Store(T, 0);
   LineCount.Store(T, 0);
   const int prev = Perceptron::sensory.PrevSightTime;
@@ -672,11 +671,10 @@ void ParseVisualV8::ParseData() {
     quality = 0;
     if (!ReadNumber(dir)) dir = ABSENT;
   }
-  if (!qualitychecked) {
-    qualitychecked = true;
-    const bool requested = ViewChangePending && quality == RequestedQuality;
-    if (quality != ViewQuality && !requested) my_error("View quality %d correct?", quality);
-  }
+  // Every object tells the quality it was sent in; a quality just requested may arrive
+  // before the server's reply to the request.
+  const bool requested = ViewChangePending && quality == RequestedQuality;
+  if (quality != ViewQuality && !requested) my_error("View quality %d correct?", quality);
 
   // Before each optional number: the end of the object or a tackle mark stops.
   auto stops = [&]() {

@@ -158,7 +158,6 @@ class VisualInfoProcess {
   float pointdir = -500.0f;
   bool tackle = false;
   bool objbroken = false;  // the object's text ended or was malformed: stop after it
-  bool qualitychecked = false;  // the sight's quality was checked (once a sight)
 };
 
 // Whether every number of a see (the text after its cycle) lies within what the server

@@ -492,6 +492,8 @@ void Sensory::Update() {
 }
 
 void Sensory::Update_others(int now) {
+  const int speaker = Perceptron::auditorysystem.SpeakerAt(now - 1);
+  if (speaker >= 0) Log::rec.LogAction(13, "speaker%d time%d", speaker, now - 1);
   wm::ball.Prior_update();
   wm::ball.update(now);
   for (auto& p : wm::MyTeam) {
@@ -529,6 +531,11 @@ void Sensory::Update_others(int now) {
   wm::UnknownTheirPlayerList.update_end();
   wm::UnknownMyPlayerList.update_end();
   wm::TeamlessPlayerList.update_end();
+  if (Log::rec.CanLog(13)) {
+    wm::UnknownMyPlayerList.LogList(23);
+    wm::UnknownTheirPlayerList.LogList(45);
+    wm::TeamlessPlayerList.LogList(67);
+  }
 }
 
 // ---------------------------------------------------------------------------------------

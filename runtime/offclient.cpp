@@ -305,7 +305,7 @@ void VeskAll() {
   for (int i = 0; i < wm::UnknownTheirPlayerList.NumUnknownPlayers(); ++i) {
     DumpPlayer(out, 45 + i, wm::UnknownTheirPlayerList.Item(i), now);
   }
-  // The pass routes of the ball handling join here once it is built.
   out << "[Routes]\n";
+  if (handling) Agent::ballhandle.LogPassRoute(out);
   out.flush();
 }

@@ -284,9 +284,7 @@ bool Interception::Is_smart_intercept(const TVector<float> roots[3], int flags) 
       const TVector<float> to = pred_ball_pos[j] - pred_self_pos[1];
       const float off = std::fabs(NormalizeAngle(to.Angle() - self_body, -180.0f));
       if (off <= max_turn || to.mod2() < kickable_area) {
-        // The field's offensive sensitivity of the spot is not available yet: every
-        // spot counts the same, and the direction and the index decide.
-        float value = 0.0f;
+        float value = wm::FieldInfo.GetOffensiveSensitivity(pred_ball_pos[j]);
         if (off <= 7.0f) value += 0.03f;
         if (j == s) value -= 0.02f;
         values[count] = value;

@@ -369,10 +369,26 @@ void Mediator::feedback(const PrioredCommand& best, int) {
   last_action_type = best.action_type;
   last_cmd_type = best.type;
   const char* text = ActionText(best.action_type);
-  if (text != nullptr &&
-      (best.action_type != Action_none ||
-       (wm::situation.PlayMode == PM_Play_On && !wm::situation.ClockStopped)))
-    Log::rec.LogAction(6, "%s", text);
+  const BallHandle& handler = Agent::ballhandle;
+  switch (best.action_type) {
+    // The ball actions carry the ball handler's choice: receiver, speed and direction.
+    case Action_pass_waiting:
+    case Action_pass:
+      Log::rec.LogAction(6, "%s to %d(spd %.2f,angle %.1f)", text, handler.BestPass.Receiver, handler.BestPass.Speed,
+                         handler.BestPass.Direction);
+      break;
+    case Action_shoot:
+      Log::rec.LogAction(6, "Shoot (spd %.2f angle %.2f)", handler.BestShoot.speed, handler.BestShoot.angle);
+      break;
+    case Action_dribble:
+      Log::rec.LogAction(6, "Dribble ang %.1f", handler.DribbleDirection);
+      break;
+    default:
+      if (text != nullptr &&
+          (best.action_type != Action_none ||
+           (wm::situation.PlayMode == PM_Play_On && !wm::situation.ClockStopped)))
+        Log::rec.LogAction(6, "%s", text);
+  }
   switch (best.action_type) {
     case Action_pass_waiting:
     case Action_dribble:

@@ -14,11 +14,6 @@ float Limited(float v) { return std::min(std::max(v, 0.05f), 1.0f); }
 float Attackness() { return Limited(wm::formationset.GetActivity(Agent::MyNumber).attackness); }
 float Defendness() { return Limited(wm::formationset.GetActivity(Agent::MyNumber).defendness); }
 
-// The offside tests belong to the field analysis, which does not offer them yet: until
-// it does, the agent never counts as (maybe) offside here.
-bool IsOffside() { return false; }
-bool Maybeoffside() { return false; }
-
 }  // namespace
 
 float Stamincontrol::stmreduce(float s) const {
@@ -69,8 +64,8 @@ float Stamincontrol::reducespeed(const TVector<float>& target, float v, ActionTy
     if (IsMidfielderRole(role))
       return v * Defendness() * static_cast<float>(std::sqrt(static_cast<double>(attreduce(D, false) * S)));
     if (!IsForwardRole(role)) return v;
-    if (IsOffside()) return 1.0f;
-    if (Maybeoffside()) return 0.8f;
+    if (wm::FieldInfo.IsOffside()) return 1.0f;
+    if (wm::FieldInfo.Maybeoffside()) return 0.8f;
     return v * std::max(0.4f, Defendness()) * S;
   }
   return v;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "runtime/bpn.h"
 #include "runtime/clientparam.h"
@@ -92,6 +93,49 @@ TEST(DataFiles, CheckerPrintsEveryRoleOfTheTeamFormation) {
   EXPECT_NE(pclose(pipe), 0);
 }
 
+// The team's shape at its formation points, as the checker prints it for each of its ball
+// positions: compact in attack and in defence, the back line close behind a ball in
+// midfield and stepping up as the ball goes forward.
+TEST(DataFiles, TeamFormationKeepsACompactShapeThatMovesWithTheBall) {
+  int status = 0;
+  const std::string output = CheckFormation(status);
+  ASSERT_EQ(status, 0) << output;
+  struct Shape {
+    float bx, by, off_length, off_line, def_length, def_line;
+  };
+  std::vector<Shape> shapes;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    Shape s;
+    if (std::sscanf(line.c_str(),
+                    "shape at ball (%f, %f): offence length %f back line %f | defence length %f back line %f",
+                    &s.bx, &s.by, &s.off_length, &s.off_line, &s.def_length, &s.def_line) == 6)
+      shapes.push_back(s);
+  }
+  ASSERT_GE(shapes.size(), 5u) << output;
+  float last_bx = -100.0f, last_line_x = -100.0f;
+  for (const Shape& s : shapes) {
+    const std::string where = "ball (" + std::to_string(s.bx) + ", " + std::to_string(s.by) + ")";
+    EXPECT_LE(s.off_length, 30.0f) << where;
+    EXPECT_LE(s.def_length, 30.0f) << where;
+    // In defence the back line stays on the own goal's side of the ball, and with the
+    // ball in midfield it stands no more than 20 m behind it.
+    EXPECT_GE(s.def_line, 0.0f) << where;
+    if (std::fabs(s.bx) <= 12.0f) {
+      EXPECT_LE(s.def_line, 20.0f) << where;
+      EXPECT_LE(s.off_line, 20.0f) << where;
+    }
+    // The back line steps up as the ball goes forward (the checker's balls go from the
+    // own goal to theirs).
+    if (s.bx > last_bx) {
+      EXPECT_GT(s.bx - s.def_line, last_line_x) << where;
+      last_line_x = s.bx - s.def_line;
+    }
+    last_bx = s.bx;
+  }
+}
+
 TEST(DataFiles, FormationNetworksAreRemadeByTheirTool) {
   const std::string offense = Temp("FMOffenseweight"), defense = Temp("FMDefenseweight");
   ASSERT_EQ(RunTool("mkformationnets", Source("tools/formationnets.txt") + " " + offense + " " +
@@ -125,21 +169,21 @@ TEST(DataFiles, FormationNetworksPlaceTheBacksWhereTheirRuleDoes) {
   constexpr double kTolerance = 2.5;  // metres
   const NetCase cases[] = {
       // offence: left back (leftness 1) and right back (0) with the ball on the left wing
-      {false, 10, -20, 0.1, 1.0, -10.0, -26.0},
-      {false, 10, -20, 0.1, 0.0, -14.0, 14.0},
+      {false, 10, -20, 0.1, 1.0, -1.5, -26.0},
+      {false, 10, -20, 0.1, 0.0, -5.5, 14.0},
       // right centre back, ball high on the right; right back, ball on the right
-      {false, 40, 25, 0.0, 1.0 / 3, 2.67, 14.17},
-      {false, -20, 10, 0.1, 0.0, -25.0, 23.0},
+      {false, 40, 25, 0.0, 1.0 / 3, 12.67, 14.17},
+      {false, -20, 10, 0.1, 0.0, -18.0, 23.0},
       // left centre back, ball deep on the left
-      {false, -40, -1, 0.0, 2.0 / 3, -37.33, -6.97},
+      {false, -40, -1, 0.0, 2.0 / 3, -31.33, -6.97},
       // defence: the left back tucks in and the right back goes out with the ball right
-      {true, 0, 20, 0.1, 1.0, -33.5, -7.0},
-      {true, 0, 20, 0.1, 0.0, -30.5, 23.0},
-      // left centre back, ball deep on the left; right back at the line's highest
-      {true, -30, -25, 0.0, 2.0 / 3, -46.0, -15.0},
-      {true, 52, 30, 0.1, 0.0, -9.5, 27.0},
+      {true, 0, 20, 0.1, 1.0, -15.5, -7.0},
+      {true, 0, 20, 0.1, 0.0, -12.5, 23.0},
+      // left centre back, ball deep on the left; right back at the line's highest (5 m up)
+      {true, -30, -25, 0.0, 2.0 / 3, -34.0, -15.0},
+      {true, 52, 30, 0.1, 0.0, 7.5, 27.0},
       // the holding midfielder (attackness 0.7) stands in front of the back four
-      {true, 20, 5, 0.7, 0.5, -17.0, 2.0},
+      {true, 20, 5, 0.7, 0.5, 5.0, 2.0},
   };
   BPN offense, defense;
   ASSERT_TRUE(offense.RestoreNet(Source("data/FMOffenseweight").c_str()));
@@ -170,7 +214,7 @@ TEST(DataFiles, FormationNetToolRefusesMalformedDescriptions) {
       with("x_side    4\n", ""),                  // a key missing
       with("x_side    4", "x_slide   4"),         // an unknown key
       with("width     40", "width     four"),     // not a number
-      with("x_min     -44", "x_min     -44 -40"),  // two values
+      with("x_min     -40", "x_min     -40 -44"),  // two values
       with("hidden    8", "hidden    0"),          // no hidden units
       with("bx_steps  13", "bx_steps  1.5"),       // a fraction of a step
       good + "offense\n",                          // a section twice

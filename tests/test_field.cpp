@@ -10,6 +10,7 @@
 #include "runtime/clientparam.h"
 #include "runtime/serverparam.h"
 #include "support/fixed_scene.h"
+#include "worldmodel/unknownplayer.h"
 #include "worldmodel/worldmodel.h"
 
 namespace {
@@ -79,11 +80,32 @@ TEST(FieldLists, OrderingsOnRandomScenes) {
   }
 }
 
+// A player seen without number, put at (x, y) in the list's next slot.
+Player& Unknown(UnknownPlayerList& list, float x, float y, float radius = 0.0f) {
+  VisualUnkPlayer r;
+  r.dist = 10.0f;
+  r.time = wm::situation.CurrentTime;
+  EXPECT_TRUE(list.EnList(r));
+  Player& p = list.Item(list.count - 1);
+  PutPlayer(p, x, y);
+  p.active_radius = radius;
+  p.domain.Clear();
+  return p;
+}
+
+// The ball model's controller record of this cycle.
+int RecordedController() {
+  int n = -1;
+  return wm::ball.controller.Read(wm::situation.CurrentTime, n) ? n : -1;
+}
+
 TEST(FieldLists, BallControllerAndPresumedGoalie) {
   Scene(TVector<float>(0, 0), TVector<float>(0, 0));
   Opp(4, 150, 0);  // nobody of ours, one opponent very far away
   F().SetArounds();
   EXPECT_EQ(F().ball_controller, 15);
+  EXPECT_EQ(RecordedController(), 15);
+  EXPECT_FALSE(wm::ball.OtherKick(200));  // far beyond his kickable area
   EXPECT_EQ(F().num_teammates, 0);
   // The unseen opponent 1 is placed in front of his goal as the presumed goalkeeper.
   EXPECT_FLOAT_EQ(wm::TheirTeam[0].pos.x, 40.0f);
@@ -92,12 +114,64 @@ TEST(FieldLists, BallControllerAndPresumedGoalie) {
   Opp(2, 0, 3);  // equally near: the teammate stays
   F().SetArounds();
   EXPECT_EQ(F().ball_controller, 2);
+  EXPECT_EQ(RecordedController(), 2);
   Opp(3, 0, 2.5f);
   F().SetArounds();
   EXPECT_EQ(F().ball_controller, 14);
+  EXPECT_EQ(RecordedController(), 14);
   Scene(TVector<float>(0, 0), TVector<float>(0, 0));
+  wm::ball.controller.Clear();
   F().SetArounds();
   EXPECT_EQ(F().ball_controller, -1);
+  EXPECT_EQ(RecordedController(), -1);
+}
+
+// An opponent at the ball becomes its recorded controller, so the ball model takes the
+// ball's next change as his kick.
+TEST(FieldLists, AnOpponentAtTheBallKicksIt) {
+  Scene(TVector<float>(0, 0), TVector<float>(10, 0));
+  wm::ball.pos_ring.Store(200, wm::ball.pos);
+  Mate(2, -20, 0);
+  Opp(6, 10.4f, 0.2f);
+  F().SetArounds();
+  EXPECT_TRUE(wm::ball.OtherKick(200));
+  EXPECT_FALSE(wm::ball.OtherKick(199));
+  // An anonymous opponent counts as well.
+  Scene(TVector<float>(0, 0), TVector<float>(10, 0));
+  wm::ball.pos_ring.Store(200, wm::ball.pos);
+  Mate(2, -20, 0);
+  Unknown(wm::UnknownTheirPlayerList, 9.6f, 0.3f);
+  F().SetArounds();
+  EXPECT_EQ(F().ball_controller, 45);
+  EXPECT_TRUE(wm::ball.OtherKick(200));
+}
+
+// Players seen without number join the lists: unknown teammates from 23, unknown
+// opponents from 45 and players of unknown team from 67 with the opponents.
+TEST(FieldLists, PlayersSeenWithoutNumberJoinTheLists) {
+  Scene(TVector<float>(30, 0), TVector<float>(20, 0));
+  Opp(5, 10, 0);
+  Player& opp = Unknown(wm::UnknownTheirPlayerList, 29, 0, 3.0f);
+  Player& mate = Unknown(wm::UnknownMyPlayerList, 25, -5);
+  Unknown(wm::TeamlessPlayerList, 28, 8);
+  F().SetArounds();
+  const Field& f = F();
+  ASSERT_EQ(f.num_teammates, 1);
+  ASSERT_EQ(f.num_opponents, 3);
+  EXPECT_EQ(f.num_players, 4);
+  EXPECT_EQ(f.teammates[0], 23);
+  EXPECT_EQ(f.opponents[0], 16);
+  EXPECT_EQ(f.opponents[1], 45);
+  EXPECT_EQ(f.opponents[2], 67);
+  EXPECT_EQ(&f.MyPlayer_Close2Me(0), &mate);
+  EXPECT_EQ(&f.TheirPlayer_Close2Me(0), &opp);
+  EXPECT_EQ(f.their_front[0], 45);
+  EXPECT_EQ(f.NumOpponentsWithin(5.0f), 1);
+  // Known opponents alone give a line at the ball (20); the anonymous opponent level
+  // with the agent may make it offside at his rearmost possible place.
+  EXPECT_EQ(F().GuessOffside(), 45);
+  EXPECT_FLOAT_EQ(F().GetMaybeOffsideLine(), 26.0f);
+  EXPECT_FLOAT_EQ(F().GetOffsideLine(), 20.0f);
 }
 
 TEST(Offside, LineOnFixedScenes) {
@@ -243,6 +317,32 @@ TEST(Danger, SectorsAcrossZero) {
   EXPECT_FLOAT_EQ(F().dirdanger.DirDanger(-5.0f), 1.0f);
   EXPECT_FLOAT_EQ(F().dirdanger.DirDanger(5.0f), 1.0f);
   EXPECT_FLOAT_EQ(F().dirdanger.DirDanger(90.0f), 0.0f);
+}
+
+// An unseen opponent so near that his possible directions close round the agent adds
+// danger in every direction, also when both ends of his interval share a sector.
+TEST(Danger, ADomainAllRoundCoversEverySector) {
+  struct Case {
+    float dir, half;
+    int sectors;
+  };
+  const Case cases[] = {{0.0f, 10.0f, 4}, {3.75f, 179.0f, 48}, {0.0f, 180.0f, 48}, {90.0f, 250.0f, 48}};
+  for (const Case& c : cases) {
+    Scene(TVector<float>(0, 0), TVector<float>(0, 0));
+    Player& p = wm::TheirTeam[6];
+    p.known = true;
+    p.conf = 0.5f;
+    p.domain.Store(200, RingSector(NoiseData{2.0f, 1.0f}, NoiseData{c.dir, c.half}));
+    F().dirdanger.Update_dirdanger(200);
+    int covered = 0;
+    for (int s = 0; s < 48; ++s) covered += F().dirdanger.danger[s] > 0.0f ? 1 : 0;
+    EXPECT_EQ(covered, c.sectors) << c.dir << " " << c.half;
+  }
+  // The largest danger over an interval that closes round the circle.
+  DirectionDanger d;
+  d.Initialize();
+  d.danger[0] = 3.0f;
+  EXPECT_FLOAT_EQ(d.DirDanger(3.75f, 179.0f), 3.0f);  // both ends in sector 24
 }
 
 TEST(Sensitivity, TransformAndMirrorWithTheTeamNetworks) {

@@ -198,7 +198,17 @@ TEST(FormationFile, TeamFormationIsASound433) {
     if (IsRightRole(name)) {
       EXPECT_GT(f.HomePos[n].y, 0) << n;
     }
-    EXPECT_LT(f.HomePos[n].x, 0) << n;  // every home position in the own half
+    // A home position is where the role stands in attack with the ball at the centre
+    // spot: the backs behind the midfield, the midfield behind the forwards, all within
+    // 20 m of the half-way line.
+    EXPECT_GT(f.HomePos[n].x, -20.0f) << n;
+    EXPECT_LT(f.HomePos[n].x, 20.0f) << n;
+    if (IsBackRole(name)) {
+      EXPECT_LT(f.HomePos[n].x, f.HomePos[6].x) << n;
+    }
+    if (IsForwardRole(name)) {
+      EXPECT_GT(f.HomePos[n].x, f.HomePos[7].x) << n;
+    }
     EXPECT_GE(f.Activity[n].attackness, 0.05f);
     EXPECT_LE(f.Activity[n].attackness, 1.0f);
   }
@@ -227,7 +237,7 @@ TEST(FormationFile, BadFilesAreReportedAndChangeNothing) {
   const std::string good = ReadAll(kData + "formation.conf");
 
   std::string bad_number = good;
-  bad_number.replace(bad_number.find("-36 home x"), 3, "abc");
+  bad_number.replace(bad_number.find("-10 home x"), 3, "abc");
   std::string unknown_type = good;
   unknown_type.replace(unknown_type.find("\nHMC\n"), 5, "\nXYZ\n");
 
@@ -255,7 +265,7 @@ TEST(FormationFile, BadFilesAreReportedAndChangeNothing) {
       EXPECT_NEAR((p - copy.HomePos[6]).mod(), 1.0f, 1e-4);
     } else {
       EXPECT_STREQ(copy.GetPlayerType(6)->name, "HMC");
-      EXPECT_FLOAT_EQ(copy.HomePos[3].x, -36);
+      EXPECT_FLOAT_EQ(copy.HomePos[3].x, -10);
     }
   }
   testing::internal::CaptureStdout();

@@ -250,6 +250,29 @@ TEST_F(Coach, AnnouncementOfThisOrThePreviousCycle) {
   }
 }
 
+// The coach's ball report is taken by the ball model even where the agent's own ball
+// is sure enough to refuse a teammate's report of the same ball.
+TEST_F(Coach, TheBallModelTakesTheCoachsBallReport) {
+  for (int lag : {0, 1}) {
+    SetUp();
+    Ball& b = wm::ball;
+    b.known = true;
+    b.lost = false;
+    b.last_seen_time = 90;
+    b.heard_pass_time = -1000;
+    b.vel_ring.Clear();
+    a.cycle = 100 - lag;
+    Announce(100);
+    EXPECT_EQ(b.coach_heard_time, 100 - lag);
+    ASSERT_TRUE(b.heard_pos_pending);
+    ASSERT_GT(b.conf, 0.9f);
+    EXPECT_TRUE(b.Isupdate_heard()) << lag;
+    // The same report from a teammate is refused.
+    b.coach_heard_time = -1000;
+    EXPECT_FALSE(b.Isupdate_heard()) << lag;
+  }
+}
+
 TEST_F(Coach, StaleShortOrPlayOnAnnouncementsChangeNothing) {
   struct Case {
     const char* what;

@@ -359,3 +359,24 @@ TEST(InterceptNet, RemadeByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fast ball straight at the goal mouth: of the points the forward can meet it at, the
+// planned interception takes the most dangerous one, before the goal area, not the last.
+TEST_F(InterceptionTable, PlannedInterceptionMeetsTheBallWhereItIsMostDangerous) {
+  ASSERT_TRUE(wm::FieldInfo.Off_Sensitivity.RestoreNet(Source("data/OffSenweight").c_str()));
+  it.prepare_intercept_info(TVector<float>(36, 0.3f), TVector<float>(2.0f, 0), TVector<float>(37, 0),
+                            TVector<float>(), 0.0f);
+  it.can_smart_it = true;
+  it.their_cycles = 30.0f;
+  const TVector<float> roots[3] = {TVector<float>(1.5f, 1.0f), TVector<float>(), TVector<float>()};
+  ASSERT_TRUE(it.Is_smart_intercept(roots, 1));
+  // The goal area's front is at 47 m; a point inside it counts only as much as its mirror
+  // before that line, so the last reachable points (up to 48.5 m) lose.
+  const TVector<float> p = it.pred_ball_pos[it.smart_cycles];
+  EXPECT_LT(p.x, ServerParam::semi_pitch_length - ServerParam::goal_area_length);
+  wm::FieldInfo = Field();
+}
+
+}  // namespace

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "decision/agent.h"
 #include "perception/perceptron.h"
+#include "runtime/log.h"
 #include "runtime/serverparam.h"
 #include "skills/skill.h"
 #include "support/self_state.h"
@@ -70,6 +73,34 @@ TEST_F(MediatorTest, PriorityClassesByKind) {
   };
   for (const Case& c : cases)
     EXPECT_FLOAT_EQ(priority_mapping(c.type, c.p), c.mapped) << c.type << " " << c.p;
+}
+
+// The log line of a carried-out ball action carries the ball handler's choice.
+TEST_F(MediatorTest, BallActionLogLinesCarryTheirNumbers) {
+  const std::string path = std::string(BINARY_DIR) + "/test_mediator_actions.log";
+  ASSERT_TRUE(Log::rec.AssociateFile(path.c_str()));
+  Log::rec.SetLogOn(6);
+  Log::rec.SetCycle(100);
+  BallHandle& h = Agent::ballhandle;
+  h.BestPass.Receiver = 7;
+  h.BestPass.Speed = 2.5f;
+  h.BestPass.Direction = 30.0f;
+  h.BestShoot.speed = 2.7f;
+  h.BestShoot.angle = -12.5f;
+  h.DribbleDirection = 45.0f;
+  for (ActionType t : {Action_pass, Action_pass_waiting, Action_shoot, Action_dribble, Action_hold_ball}) {
+    PrioredCommand best(Command(), 1.0f, t);
+    Agent::mediator.feedback(best, 0);
+  }
+  Log::rec.SetLogOff(6);
+  Log::rec.Close();
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(')') + 1));  // after the (player,cycle) stamp
+  const std::vector<std::string> want = {"Pass to 7(spd 2.50,angle 30.0)", "(Waiting)Pass to 7(spd 2.50,angle 30.0)",
+                                         "Shoot (spd 2.70 angle -12.50)", "Dribble ang 45.0", "Hold ball"};
+  EXPECT_EQ(lines, want);
+  std::remove(path.c_str());
 }
 
 TEST_F(MediatorTest, EqualRemappedPrioritiesGoToTheEarlierProposal) {

@@ -366,4 +366,31 @@ TEST_F(MotionTest, ReducedSpeedsByRoleKindAndMode) {
   std::strcpy(wm::Self.rolename, " ");
 }
 
+// A forward in the defence during play on: offside it runs back at 1.0, onside at its
+// tendency-reduced speed.
+TEST_F(MotionTest, OffsideForwardRunsBackInDefence) {
+  Stamincontrol& s = Agent::scontrol;
+  std::strcpy(wm::Self.rolename, "CF");
+  wm::situation.gamestate = GS_Play_On;
+  wm::situation.BallFree = false;
+  wm::Self.stamina = 8000;  // S = 1
+  wm::ball.pos = TVector<float>(0, 0);  // no opponent known: the line is the ball's x
+  for (Player& p : wm::TheirTeam) p.known = false;
+  const float d = std::max(0.4f, std::min(std::max(wm::formationset.GetActivity(Agent::MyNumber).defendness, 0.05f), 1.0f));
+  struct Case {
+    float x;
+    float speed;
+  } cases[] = {{5.0f, 1.0f}, {-5.0f, 0.3f * d}};
+  int t = 400;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    wm::situation.CurrentTime = ++t;
+    wm::SetCurrentCycle(t);
+    wm::Self.pos = TVector<float>(c.x, 0);
+    EXPECT_NEAR(s.reducespeed(TVector<float>(-20, 0), 0.3f, Action_positioning_defense, 0), c.speed, 1e-5);
+  }
+  wm::situation.gamestate = GS_None;
+  std::strcpy(wm::Self.rolename, " ");
+}
+
 }  // namespace

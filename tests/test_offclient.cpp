@@ -329,8 +329,8 @@ TEST_F(Replay, LiveRecordReplaysToTheSameDecisions) {
   EXPECT_NE(dump_.find("[basic]\nmyside: l\nmynumber: 1\nballpos: "), std::string::npos) << dump_.substr(0, 300);
 }
 
-// The middle cycle sees the ball at the player's feet in play on, the others see it far
-// away. The replays go on from cycles later than any replayed before in this process
+// The middle cycle sees the ball at the player's feet in play on, and a teammate to pass
+// to; the others see the ball far away. The replays go on from cycles later than any replayed before in this process
 // (the world model lives on between replays), so they come last.
 std::string BallRecord(int first) {
   Record record;
@@ -339,7 +339,9 @@ std::string BallRecord(int first) {
   for (int t = first; t < first + 3; ++t) {
     const std::string cycle = std::to_string(t);
     record.Line("Info", "(sense_body " + cycle + " (view_mode high normal))");
-    record.Line("Info", "(see " + cycle + " ((b) " + (t == first + 1 ? "0.5" : "30.0") + " 0))");
+    const bool at_feet = t == first + 1;
+    record.Line("Info", "(see " + cycle + " ((b) " + (at_feet ? "0.5" : "30.0") + " 0)" +
+                            (at_feet ? " ((p \"Alpha\" 2) 12 20 0 0 0 0)" : "") + ")");
     record.Line("Upda", "").Line("Exec", "");
   }
   return record.text;
@@ -355,7 +357,9 @@ TEST_F(Replay, PassOnlyDumpsTheCyclesWithTheBall) {
   EXPECT_EQ(dump_.rfind(">time 2002 ", 0), 0u) << dump_;
   EXPECT_NE(dump_.find("[basic]\nmyside: l\nmynumber: 1\nballpos: "), std::string::npos) << dump_;
   EXPECT_NE(dump_.find("[players]\n1 ("), std::string::npos) << dump_;
-  EXPECT_NE(dump_.find("[Routes]\n"), std::string::npos);
+  // The pass routes that the ball handling explored in that cycle follow their label.
+  EXPECT_NE(dump_.find("[Routes]\nAngle:"), std::string::npos) << dump_;
+  EXPECT_NE(dump_.find("Pass Infos:"), std::string::npos) << dump_;
 }
 
 }  // namespace

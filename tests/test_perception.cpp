@@ -228,6 +228,43 @@ TEST(See, PlayersTeamsAndEdgeCases) {
   EXPECT_EQ(s.LineCountOf(5), 0);
 }
 
+// Every object tells the quality it was sent in; each one that disagrees with the view
+// in force is reported, not only the first of the sight.
+TEST(See, ViewQualityCheckedForEveryObject) {
+  Fresh();
+  enable_my_error = 1;
+  testing::internal::CaptureStdout();
+  Perceptron::sensory.Parse("(see 9 ((b) 3 4) ((f c) 10) ((f t 0) 12) ((l b) 20 10))");
+  const std::string console = testing::internal::GetCapturedStdout();
+  enable_my_error = 0;
+  int lines = 0;
+  for (std::size_t at = console.find("View quality 1 correct?"); at != std::string::npos;
+       at = console.find("View quality 1 correct?", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 2) << console;
+}
+
+// Fullstate values go to the records the player lookup names: the own number is the
+// agent's record, the opponents' numbers theirs.
+TEST(Fullstate, ValuesReachTheAgentAndThePlayers) {
+  for (char side : {'l', 'r'}) {
+    Fresh(side, 3);
+    wm::Self.has_fullstate = false;
+    for (auto* team : {wm::MyTeam, wm::TheirTeam})
+      for (int i = 0; i < 11; ++i) team[i].has_fullstate = false;
+    Perceptron::sensory.Parse(side == 'l'
+                                  ? "(fullstate 5 (ball 1 2 0.1 0.2) (l 3 10 20 0 0 30 0 1 2 3) (r 2 -5 6 0 0 0 0 0 0 0))"
+                                  : "(fullstate 5 (ball 1 2 0.1 0.2) (r 3 10 20 0 0 30 0 1 2 3) (l 2 -5 6 0 0 0 0 0 0 0))");
+    const float sign = side == 'l' ? 1.0f : -1.0f;
+    EXPECT_TRUE(wm::Self.has_fullstate) << side;
+    EXPECT_FLOAT_EQ(wm::Self.fs_pos.ValueOr(5, TVector<float>()).x, sign * 10.0f) << side;
+    EXPECT_FALSE(wm::MyTeam[2].has_fullstate) << side;
+    EXPECT_TRUE(wm::TheirTeam[1].has_fullstate) << side;
+    EXPECT_FLOAT_EQ(wm::TheirTeam[1].fs_pos.ValueOr(5, TVector<float>()).y, sign * 6.0f) << side;
+    EXPECT_FLOAT_EQ(wm::ball.fs_pos.ValueOr(5, TVector<float>()).x, sign * 1.0f) << side;
+  }
+}
+
 TEST(See, TwelfthUnnumberedIgnoredAndGoalByPosition) {
   Fresh();
   std::string msg = "(see 7";

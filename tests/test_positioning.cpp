@@ -92,9 +92,14 @@ TEST_F(WorldTest, OffsideLineFollowsAFreeBallToItsNextControlPoint) {
   EXPECT_FLOAT_EQ(line.getMyOffsideLine(), -25.0f);
   wm::situation.CurrentTime = -7;  // negative cycles keep a valid cell
   EXPECT_FLOAT_EQ(line.getMyOffsideLine(), -25.0f);
-  // Nobody known to reach it: the ball itself.
-  wm::situation.FutureController = 0;
+  // Its velocity barely known, or nobody known to reach it: the ball itself, and the
+  // rearmost player sets the line.
+  wm::ball.vel_conf = 0.5f;
   wm::situation.CurrentTime = 101;
+  EXPECT_FLOAT_EQ(line.getMyOffsideLine(), -10.0f);
+  wm::ball.vel_conf = 1.0f;
+  wm::situation.FutureController = 0;
+  wm::situation.CurrentTime = 102;
   EXPECT_FLOAT_EQ(line.getMyOffsideLine(), -10.0f);
 }
 
@@ -310,13 +315,13 @@ TEST_F(WorldTest, TheirKickInMovesTheTargetOntoTheCircleAroundTheBall) {
 
 namespace {
 
-// Every role of this type stands at (0.5 bx - 10, 0.25 by) for the ball at (bx, by): the
+// Every role of this type stands at (0.5 bx - 10, 0.25 by - 7.5) for the ball at (bx, by): the
 // grid holds that plane, and home equals the reference point, so no offset is added.
 tPlayerType Follower() {
   tPlayerType t;
   for (int k = 0; k < 2; ++k)
     for (int i = 0; i < SBP_NX; ++i)
-      for (int j = 0; j < SBP_NY; ++j) t.grid[k][i][j] = TVector<float>(0.5f * SBP_DX[i] - 10.0f, 0.25f * SBP_DY[j]);
+      for (int j = 0; j < SBP_NY; ++j) t.grid[k][i][j] = TVector<float>(0.5f * SBP_DX[i] - 10.0f, 0.25f * SBP_DY[j] - 7.5f);
   return t;
 }
 
@@ -374,7 +379,7 @@ TEST_F(RunScene, DefensivePointsFollowTheHeldBallNotWhereItLastRanFree) {
   HeldBall(TVector<float>(-30, 0), TVector<float>(30, 0));
   Agent::positioning.DefensiveFormation();
   EXPECT_NEAR(Agent::positioning.Action.Target.x, -25.0f, 1e-3f);
-  EXPECT_NEAR(Agent::positioning.Action.Target.y, 0.0f, 1e-3f);
+  EXPECT_NEAR(Agent::positioning.Action.Target.y, -7.5f, 1e-3f);
   // The formation task of the assignment stands there too.
   const DF_Arrangement task(7, DF_Arrangement::kFormationTask);
   ASSERT_TRUE(task.valid);
@@ -386,7 +391,7 @@ TEST_F(RunScene, DefensivePointsFollowTheHeldBallNotWhereItLastRanFree) {
   wm::situation.CurrentTime = 101;
   Agent::positioning.DefensiveFormation();
   EXPECT_NEAR(Agent::positioning.Action.Target.x, -30.0f, 1e-3f);
-  EXPECT_NEAR(Agent::positioning.Action.Target.y, 5.0f, 1e-3f);
+  EXPECT_NEAR(Agent::positioning.Action.Target.y, -2.5f, 1e-3f);
 }
 
 TEST_F(RunScene, BacksRunToTheirNetworkPoints) {
@@ -406,7 +411,7 @@ TEST_F(RunScene, BacksRunToTheirNetworkPoints) {
   Agent::positioning.DefensiveFormation();
   EXPECT_NEAR(Agent::positioning.Action.Target.x, -20.0f, 1e-2f);
   EXPECT_NEAR(Agent::positioning.Action.Target.y, -8.0f, 1e-2f);
-  // The grid point of role 2 would be (-20, -6.25): not what a back runs to.
+  // The grid point of role 2 would be (-20, -13.75): not what a back runs to.
 }
 
 // ---- tackles of the defence -----------------------------------------------------------
@@ -477,4 +482,75 @@ TEST_F(DefenceScene, AForwardTacklesAnOpponentWhoHasTheBall) {
   Agent::positioning.Defense();
   EXPECT_EQ(Proposed(), Action_tackle);
   EXPECT_EQ(Agent::mediator.CommandCount(), 1);
+}
+
+// ---- position schemes -------------------------------------------------------------------
+
+TEST_F(RunScene, FlankShrinkMovesTheFarForwardIn) {
+  Me(10, "FL", 40, -20);
+  HeldBall(TVector<float>(45, 10), TVector<float>(-30, 0));
+  wm::situation.BallFree = false;
+  wm::situation.BallController = wm::situation.FutureController = 9;
+  PositionScheme* s = PS_Flank_Shrink::Generate();
+  // His offensive point (12.5, -5) lies more than w = 9 + 6 x 7.5 / 16.5 from the
+  // ball's y: moved to 10 - w.
+  PS_Flank_Shrink::PS_Flank_Shrink_Ponder(s);
+  EXPECT_NEAR(s->Target.x, 12.5f, 1e-3f);
+  EXPECT_NEAR(s->Target.y, 10.0f - (9.0f + 6.0f * 7.5f / 16.5f), 1e-3f);
+  // The right forward on the far side: towards the centre, never past it.
+  Me(11, "FR", 40, 20);
+  HeldBall(TVector<float>(45, -30), TVector<float>(-30, 0));
+  PS_Flank_Shrink::PS_Flank_Shrink_Ponder(s);
+  EXPECT_NEAR(s->Target.y, 0.0f, 1e-3f);
+  delete s;
+}
+
+TEST_F(RunScene, SetPlaySupportLeavesOutTheTaker) {
+  wm::situation.gamestate = GS_Our_Set_Play;
+  wm::situation.PlayMode = PM_My_Free_Kick;
+  wm::situation.GoalieKickMode = false;
+  wm::ball.pos = TVector<float>(10, 0);
+  // The support spot: 8.15 m from the ball towards the opponents' goal, (18.15, 0).
+  Me(7, "MC", 17, 0);  // cost 1.15
+  Place(wm::MyTeam[4], 10.5f, 0);  // the taker, 0.5 m from the ball
+  Place(wm::MyTeam[5], 18.15f, 1.0f);  // the best placed, cost 1.0
+  wm::FieldInfo.SetArounds();
+  PositionScheme* s = SF_SetPlay_Assist::Generate();
+  EXPECT_FALSE(SF_SetPlay_Assist::SF_SetPlay_Assist_Active(s));
+  // The best placed player takes the kick himself: I am the one to support it.
+  Agent::setplay.newsetplay.executor = 6;
+  EXPECT_TRUE(SF_SetPlay_Assist::SF_SetPlay_Assist_Active(s));
+  EXPECT_NEAR(s->Target.x, 18.15f, 1e-3f);
+  Agent::setplay.newsetplay.executor = 0;
+  delete s;
+}
+
+// The backs drop to the line x = -47 and stand in the path of a runner coming at them,
+// inside it by his kickable margin on either wing, straight in it in the middle.
+TEST_F(RunScene, BacksDropIntoTheRunnersPath) {
+  Me(2, "DL", -40, -5);
+  PositionScheme* s = PS_AllBackfielder_Defence::Generate();
+  struct Case {
+    float y;       // the runner's y, running straight at the own goal line
+    float target;  // where the back stands on x = -47
+  } cases[] = {{-12.0f, -12.0f}, {12.0f, 12.0f}, {2.0f, 2.0f}};
+  int t = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    wm::situation.CurrentTime = ++t;
+    Player& N = wm::TheirTeam[6];
+    Place(N, -37, c.y);
+    N.vel = TVector<float>(-0.8f, 0);
+    N.speed = 0.8f;
+    N.vel_conf = 1.0f;
+    const float km = N.kickable_margin;
+    ASSERT_GT(km, 0.1f);
+    wm::Self.pos = TVector<float>(-40, c.y + 3.0f);  // within 5.5 m of him
+    wm::FieldInfo.SetArounds();
+    PS_AllBackfielder_Defence::PS_AllBackfielder_Defence_Ponder(s);
+    EXPECT_NEAR(s->Target.x, -47.0f, 1e-3f);
+    const float inside = c.y > 6.5f ? -km : (c.y < -6.5f ? km : 0.0f);
+    EXPECT_NEAR(s->Target.y, c.target + inside, 1e-3f);
+  }
+  delete s;
 }

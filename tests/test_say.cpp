@@ -6,11 +6,14 @@
 
 #include <cmath>
 #include <random>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "decision/agent.h"
 #include "perception/perceptron.h"
 #include "runtime/serverparam.h"
+#include "skills/skill.h"
 #include "support/udp_sink.h"
 #include "worldmodel/worldmodel.h"
 
@@ -40,6 +43,9 @@ void Reset(int me, int cycle) {
       team[i].active_radius = 0.0f;
       team[i].heard_pos_pending = false;
       team[i].heard_pos = TimedData<NoiseVector>();
+      team[i].heard_control = false;
+      team[i].heard_control_time = -1000;
+      team[i].is_control_ball = false;
     }
   }
   wm::Self.known = true;
@@ -50,16 +56,22 @@ void Reset(int me, int cycle) {
   b.known = false;
   b.conf = 0.0f;
   b.seen_this_cycle = false;
+  b.refreshed = false;
   b.lost = false;
   b.heard_pos_pending = b.heard_vel_pending = false;
-  Audio().BallActionCycle = -1000;
+  b.heard_pass_time = -1000;
+  b.changes.Clear();
+  Agent::mediator.last_ball_action_cycle = -1000;
+  Agent::mediator.ball_leaves = false;
   wm::FieldInfo = Field();
   g_has_general = false;
   CBitAuditory::general_point = General;
 }
 
+// A ball seen this cycle whose state changed against the estimate.
 void SeeBall(TVector<float> pos, TVector<float> vel, float radius = 0.5f) {
   Ball& b = wm::ball;
+  b.refreshed = true;
   b.pos = pos;
   b.vel = vel;
   b.known = true;
@@ -138,17 +150,43 @@ TEST_F(Say, BudgetAndRangeType) {
   }
 }
 
+// The Mediator's choice of this cycle, as its arbitration records it.
+void MediatorChooses(ActionType type, bool final_kick) {
+  Command c;
+  c.kick(50.0f, 0.0f);
+  Agent::mediator.ResetBuffer();
+  Agent::mediator.pass_final_kick = final_kick;
+  Agent::mediator.enroll(c, type, 1.0f);
+  Agent::mediator.mediation();
+}
+
 TEST_F(Say, HeadItemsParityAndStoppedClock) {
-  // A ball action that sends the ball away: a pass head even with the ball seen.
+  // The Mediator passes the ball away: a pass head even with the ball seen.
   Reset(4, 100);
   SeeBall(TVector<float>(1, 1), TVector<float>(0, 0));
-  Audio().NoteBallAction(100, true);
+  MediatorChooses(Action_pass, true);
+  sink.TakeAll();
   Audio().CommunicationV8();
   EXPECT_EQ(HeadCode(), SIC_Pass);
   EXPECT_EQ(Audio().BroadcastList[0], 4);
-  // A ball action that keeps it: a control head, and the agent is not listed.
+  // A ball action of an earlier cycle heads nothing: the seen ball is said.
+  Reset(4, 101);
+  SeeBall(TVector<float>(1, 1), TVector<float>(0, 0));
+  MediatorChooses(Action_pass, true);
+  wm::situation.CurrentTime = 102;
+  wm::SetCurrentCycle(102);
+  Audio().CommunicationV8();
+  EXPECT_EQ(HeadCode(), SIC_Ball);
+  // A ball seen but unchanged against its estimate is not said.
   Reset(4, 100);
-  Audio().NoteBallAction(100, false);
+  SeeBall(TVector<float>(1, 1), TVector<float>(0, 0));
+  wm::ball.refreshed = false;
+  Audio().CommunicationV8();
+  EXPECT_EQ(HeadCode(), 4);  // the agent's own player item opens the message
+  // A dribble keeps the ball: a control head, and the agent is not listed.
+  Reset(4, 100);
+  MediatorChooses(Action_dribble, false);
+  sink.TakeAll();
   Know(wm::MyTeam[1], TVector<float>(5, 5), 1.0f);
   Audio().CommunicationV8();
   EXPECT_EQ(HeadCode(), SIC_Control);
@@ -271,6 +309,88 @@ TEST_F(Say, TeammateDecodesWithinOneQuantum) {
     EXPECT_LE((TVector<float>(b.heard_vel.data.x, b.heard_vel.data.y) - vel).mod(), 0.1f + vel.mod() * 0.11f) << scene;
   }
   EXPECT_GT(checked, 200);
+}
+
+// Attention while a teammate other than me is about to get a free ball: the teammate of
+// the interception ranking who reaches it first is attended to when related to me.
+TEST_F(Say, AttentionGoesToTheFastestTeammateToAFreeBall) {
+  Reset(4, 100);
+  for (int n = 1; n <= 11; ++n) wm::MyTeam[n - 1].set_assign_no(n);
+  std::snprintf(wm::Self.rolename, sizeof wm::Self.rolename, "MC");
+  SeeBall(TVector<float>(0, 0), TVector<float>(0, 0));
+  Know(wm::MyTeam[1], TVector<float>(1.5f, 0), 0.0f);
+  Know(wm::MyTeam[2], TVector<float>(25, 10), 0.0f);
+  std::snprintf(wm::MyTeam[1].rolename, sizeof wm::MyTeam[1].rolename, "DL");
+  std::snprintf(wm::MyTeam[2].rolename, sizeof wm::MyTeam[2].rolename, "DR");
+  Skill::interception.SetInterceptionInfo(true);
+  ASSERT_EQ(Skill::interception.MyPlayer_CtrlOfBall(0).unum, 2);
+  FieldState& s = wm::situation.current;
+  s.player = 9;
+  s.attack = 0.5f;
+  s.hold = 0.0f;  // nobody holds the ball
+  sink.TakeAll();
+  Audio().Make_attention();
+  const std::vector<std::string> sent = sink.TakeAll();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].compare(0, 12, "(attentionto"), 0) << sent[0];
+  EXPECT_NE(sent[0].find(" 2)"), std::string::npos) << sent[0];
+  std::snprintf(wm::Self.rolename, sizeof wm::Self.rolename, " ");
+  for (auto& p : wm::MyTeam) std::snprintf(p.rolename, sizeof p.rolename, " ");
+}
+
+// What player 4 says in cycle 100 after its Mediator chose a ball action, heard by
+// player 7 in cycle 101 who knows the ball and player 4 well.
+void HearBallAction(UdpSink& sink, ActionType type, bool final_kick) {
+  Reset(4, 100);
+  SeeBall(TVector<float>(10, 5), TVector<float>(1, 0));
+  MediatorChooses(type, final_kick);
+  sink.TakeAll();
+  Audio().CommunicationV8();
+  const std::string text = SaidText(sink);
+  ASSERT_FALSE(text.empty());
+  Reset(7, 101);
+  SeeBall(TVector<float>(10.5f, 5), TVector<float>(0, 0), 1.0f);
+  wm::ball.last_seen_time = 101;
+  Know(wm::MyTeam[3], TVector<float>(9.5f, 5), 1.0f);
+  const std::string hear = " 30 our 4 \"" + text + "\")";
+  Perceptron::sensory.Parse_Sound(101, hear.c_str());
+  ASSERT_TRUE(Perceptron::sensory.TeamSayTaken);
+}
+
+// A heard pass marks the ball: its report of the pass cycle is taken although the
+// agent saw the ball since; without the mark an older report is refused.
+TEST_F(Say, AHeardPassReachesTheBallModel) {
+  HearBallAction(sink, Action_pass, true);
+  Ball& b = wm::ball;
+  EXPECT_EQ(b.heard_pass_time, 100);
+  ASSERT_TRUE(b.heard_pos_pending);
+  ASSERT_EQ(b.heard_pos.time, 100);
+  EXPECT_TRUE(b.Isupdate_heard());
+  b.heard_pass_time = -1000;
+  EXPECT_FALSE(b.Isupdate_heard());
+  // Nobody controls a passed ball.
+  for (int i = 0; i < 11; ++i) {
+    EXPECT_FALSE(wm::MyTeam[i].heard_control) << i;
+    EXPECT_EQ(wm::MyTeam[i].heard_control_time, 100) << i;
+    EXPECT_EQ(wm::TheirTeam[i].heard_control_time, 100) << i;
+  }
+}
+
+// A heard control item names the speaker as the ball's controller; the players take
+// the mark when the ball report of that cycle is applied.
+TEST_F(Say, AHeardControllerReachesThePlayers) {
+  HearBallAction(sink, Action_dribble, false);
+  EXPECT_EQ(wm::ball.heard_pass_time, -1000);
+  for (int i = 0; i < 11; ++i) {
+    EXPECT_EQ(wm::MyTeam[i].heard_control, i == 3) << i;
+    EXPECT_EQ(wm::MyTeam[i].heard_control_time, 100) << i;
+    EXPECT_FALSE(wm::TheirTeam[i].heard_control) << i;
+  }
+  wm::TheirTeam[2].is_control_ball = true;
+  for (auto* team : {wm::MyTeam, wm::TheirTeam})
+    for (int i = 0; i < 11; ++i) team[i].Set_Iscontrolball_Fromheard(100);
+  EXPECT_TRUE(wm::MyTeam[3].is_control_ball);
+  EXPECT_FALSE(wm::TheirTeam[2].is_control_ball);
 }
 
 }  // namespace

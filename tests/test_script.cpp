@@ -159,6 +159,47 @@ TEST_F(ScriptTest, ReceiverRunsToTheReceivePointAndWaits) {
   EXPECT_EQ(Agent::mediator.CommandCount(), 0);
 }
 
+// The kicker walks to the ball, and the receiver to R, at 0.5 m a cycle while that
+// arrives 20 cycles before the restart is due (drop_ball_time 100: elapsed 70); from
+// farther or later they run faster, up to 1.0.
+TEST_F(ScriptTest, KickerAndReceiverRunFasterWhenTheWalkWouldComeTooLate) {
+  ASSERT_EQ(ServerParam::drop_ball_time, 100);
+  struct Case {
+    int role;     // 6 kicks, 9 receives (zone 0)
+    float x;      // where the player stands on the line y = 0, facing +x
+    int elapsed;
+    float speed;  // the speed its dash asks for
+  } cases[] = {
+      {6, -10.0f, 10, 0.5f},   // 10 m to the ball, 40 cycles: the walk
+      {6, -30.0f, 10, 0.75f},  // 30 m in 40 cycles
+      {6, -30.0f, 40, 1.0f},   // 30 m in 10 cycles: as fast as it goes
+      {6, -10.0f, 50, 1.0f},   // nothing left
+      {9, -14.0f, 10, 0.5f},   // 20 m to R
+      {9, -34.0f, 10, 1.0f},   // 40 m in 40 cycles
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "role " << c.role << " x " << c.x << " elapsed " << c.elapsed);
+    Agent::script = Script();
+    Agent::mediator.ResetBuffer();
+    Be(c.role);
+    Mode(PM_My_Free_Kick, 100, 100 + c.elapsed);
+    PlaceSelf(c.x, 0.0f, 0.0f);
+    // Under way at 0.45 along +x, so that the dash for any speed up to 1.0 stays below
+    // the power limit.
+    wm::Self.vel = TVector<float>(0.45f, 0.0f);
+    wm::Self.speed = 0.45f;
+    wm::Self.vel_dir = 0.0f;
+    PlaceBall(-c.x, 0.0f);  // the ball at (0, 0); R = (6, -2)
+    Agent::script.enroll(ST_MySetPlay);
+    EXPECT_TRUE(Agent::script.trytorun());  // step 1 -> 2
+    Agent::mediator.ResetBuffer();
+    EXPECT_TRUE(Agent::script.trytorun());
+    const PrioredCommand best = Best();
+    ASSERT_EQ(best.type, CMD_dash);
+    EXPECT_NEAR(0.45f + best.param1 * Skill::action.Dashrate(), c.speed, 0.01f);
+  }
+}
+
 TEST_F(ScriptTest, WaitingPlayerProposesNothingAndOthersPlayTheFormation) {
   Mode(PM_My_Free_Kick, 100, 110);
   PlaceSelf(-5.0f, 10.0f, 0.0f);

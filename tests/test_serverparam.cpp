@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "decision/agent.h"
+#include "runtime/clientparam.h"
 #include "runtime/paramreaderutil.h"
 #include "runtime/parseparam.h"
 #include "worldmodel/player.h"
@@ -348,6 +350,32 @@ TEST_F(ServerParams, ChangePlayerType) {
   parser.Parse_PlayerTypeChange(" 11 49)");
   EXPECT_EQ(wm::TeammatePlayerType(11), 49);
   EXPECT_EQ(wm::TeammatePlayerType(12), -1);
+}
+
+// A teammate's new type reaches his record; the own number reaches the agent's, whose
+// kick areas follow.
+TEST_F(ServerParams, ChangedTypeReachesThePlayerRecords) {
+  const int number = Agent::MyNumber;
+  Agent::MyNumber = 7;
+  wm::playertypes[3].kickable_margin = 0.9f;
+  wm::playertypes[3].kickable_area = 1.2f;
+  wm::playertypes[3].player_speed_max = 1.3f;
+  wm::MyTeam[1].ChangeType(0);
+  wm::Self.ChangeType(0);
+  const float reliable_before = ClientParam::reliable_kickarea;
+  parser.Parse_PlayerTypeChange(" 2 3)");
+  EXPECT_EQ(wm::MyTeam[1].player_type, 3);
+  EXPECT_FLOAT_EQ(wm::MyTeam[1].kickable_margin, 0.9f);
+  EXPECT_FLOAT_EQ(wm::MyTeam[1].max_speed, 1.3f);
+  EXPECT_EQ(wm::Self.player_type, 0);
+  parser.Parse_PlayerTypeChange(" 7 3)");
+  EXPECT_EQ(wm::Self.player_type, 3);
+  EXPECT_EQ(wm::MyTeam[6].player_type, 0);
+  EXPECT_NE(ClientParam::reliable_kickarea, reliable_before);
+  EXPECT_FLOAT_EQ(ClientParam::reliable_kickarea, 1.2f - 0.085f);
+  wm::Self.ChangeType(0);
+  wm::MyTeam[1].ChangeType(0);
+  Agent::MyNumber = number;
 }
 
 TEST_F(ServerParams, CopyTypeOutsideTheTableKeepsTheType) {

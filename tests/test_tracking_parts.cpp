@@ -1,10 +1,17 @@
 // The tracking rules one by one, on a world model set up by hand.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "decision/agent.h"
 #include "perception/perceptron.h"
+#include "runtime/log.h"
 #include "skills/skill.h"
 #include "support/wm_scene.h"
 #include "worldmodel/particlefilter.h"
@@ -133,6 +140,44 @@ TEST(BallControl, ControllerOfAnyNumberIsStampedAtItsCycle) {
   }
 }
 
+// The cone of "should have been seen" lies 1 m inside the view's edges, with the view
+// width in force at the sight: an object just beyond the edge is not taken as missed.
+TEST(ViewCone, AnObjectJustOutsideTheViewIsNotMissed) {
+  struct Case {
+    float dir, dist;
+    int width_at_sight;
+    bool in_view;
+  };
+  const Case cases[] = {
+      {30.0f, 10.0f, VW_Normal, true},   {47.0f, 10.0f, VW_Normal, false}, {50.0f, 10.0f, VW_Normal, false},
+      {-47.0f, 10.0f, VW_Normal, false}, {43.0f, 30.0f, VW_Normal, true},  {60.0f, 10.0f, VW_Wide, true},
+      {30.0f, 10.0f, VW_Narrow, false},  {120.0f, 1.2f, VW_Normal, true},  // within half the feel distance
+  };
+  for (const Case& c : cases) {
+    Fresh(60);
+    Sensory& s = Perceptron::sensory;
+    s.ViewWidth = VW_Normal;  // the view now, which may differ from the one at the sight
+    s.LastSightTime = 60;
+    s.NewSight = true;
+    wm::Self.pos_ring.Store(60, TVector<float>(0, 0));
+    wm::Self.headfacing_ring.Store(60, 0.0f);
+    wm::Self.viewwidth_ring.Store(60, c.width_at_sight);
+    Ball& p = wm::ball;
+    p.known = true;
+    p.pos_ring.Store(60, Polar2Vector(c.dist, c.dir));
+    p.update_time = 60;
+    p.vel_estimate_time = 60;
+    p.last_seen_time = 55;
+    p.distance = c.dist;
+    EXPECT_EQ(p.inview(60), c.in_view) << c.dir << " " << c.dist;
+    p.updated = false;
+    p.lost = false;
+    p.update_end();
+    EXPECT_EQ(p.lost, c.in_view) << c.dir << " " << c.dist;
+  }
+  Perceptron::sensory.NewSight = false;
+}
+
 // A player nearer than its own kickable area at the edge of the view keeps its ball
 // mark while its velocity is seen (the angular test takes every direction).
 TEST(BallControl, VeryNearControllerAtTheViewEdgeKeepsItsMark) {
@@ -164,6 +209,33 @@ TEST(Numbers, LookupsByNumberReachTheRightPlayer) {
   EXPECT_NE(&wm::GetPlayer(45), &wm::NULLPLAYER);
   EXPECT_EQ(&wm::GetPlayer(46), &wm::NULLPLAYER);
   EXPECT_EQ(&wm::GetPlayer(34), &wm::NULLPLAYER);
+}
+
+// The per-cycle update logs the teammate heard in the cycle before and each list of
+// players seen without number.
+TEST(UpdateLog, SpeakerAndUnknownPlayerLists) {
+  Fresh(100);
+  char dir[] = "/tmp/update-log-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/rec";
+  ASSERT_TRUE(Log::rec.AssociateFile(path.c_str()));
+  Log::rec.SetLogOn(13);
+  Log::rec.SetCycle(100);
+  Perceptron::auditorysystem.ProcessMsg("", 3, 100);  // said in cycle 99
+  ASSERT_TRUE(wm::UnknownTheirPlayerList.EnList(Record(30, 10, 100)));
+  Perceptron::sensory.LastSightTime = 100;
+  Perceptron::sensory.Update_others(100);
+  Log::rec.SetLogOff(13);
+  Log::rec.Close();
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(path.c_str());
+  rmdir(dir);
+  EXPECT_NE(text.find("speaker3 time99\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("unknown teammate list: 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("unknown opponent list: 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  45 pos("), std::string::npos) << text;
+  EXPECT_NE(text.find("unknown teamless list: 0\n"), std::string::npos) << text;
 }
 
 TEST(UnknownPlayers, ATwelfthRecordIsNotListed) {

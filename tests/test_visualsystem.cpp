@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -354,7 +353,7 @@ namespace {
 // On the server model: the agent holds the ball at its feet among teammates and
 // opponents all around (seen once by a turn on the spot), and then only the look
 // control and the arbitration act. Over 300
-// cycles the ball stays trustworthy, and the sights show every direction in turn.
+// cycles the ball stays trustworthy, and every player around is seen again.
 TEST(VisualClosedLoop, HoldingTheBallKeepsItAndLooksAllAround) {
   servermodel::Config config;
   config.noise = false;
@@ -366,10 +365,10 @@ TEST(VisualClosedLoop, HoldingTheBallKeepsItAndLooksAllAround) {
     const double a = (45.0 * k + 22.5) * 0.0174532;
     s.model().place_player(s.others()[k], {-10 + r * std::cos(a), r * std::sin(a)}, 0);
   }
-  std::set<int> sectors;
   int trusted = 0, counted = 0;
   // First a turn on the spot, so that everybody around has been seen once.
   for (int k = 0; k < 8; ++k) s.Cycle([] { Skill::action.turn(60.0f); });
+  const int holding_from = wm::situation.CurrentTime;
   for (int k = 0; k < 300; ++k) {
     s.Cycle([] {
       wm::Self.is_goalie = false;  // uniform 1, but playing as a field player here
@@ -384,14 +383,15 @@ TEST(VisualClosedLoop, HoldingTheBallKeepsItAndLooksAllAround) {
     if (k < 5) continue;
     ++counted;
     if (wm::ball.conf >= ClientParam::min_valid_conf) ++trusted;
-    if (s.had_sight) {
-      const auto& me = s.TruthOf(s.me());
-      const double head = NormalizeAngle(static_cast<float>(me.body_deg() + me.neck_deg()), 0.0f);
-      sectors.insert(static_cast<int>(head / 45.0));
-    }
   }
   EXPECT_GE(trusted, counted * 95 / 100);
-  EXPECT_EQ(sectors.size(), 8u);
+  // A player out of view is not taken as missed (lost) when it merely stands beyond the
+  // view's edge, so the look goes round by the staleness of what it knows.
+  for (int n : {2, 3, 4, 5, 12, 13, 14, 15}) {
+    const Player& p = wm::GetPlayer(n);
+    EXPECT_TRUE(p.known) << n;
+    EXPECT_GT(p.last_seen_time, holding_from) << n;
+  }
 }
 
 }  // namespace

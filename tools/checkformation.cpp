@@ -12,7 +12,9 @@
 //        (default data/formation.conf, data/roletypes.conf and data/team.conf; the option
 //        file gives the networks' files and each role's attackness and leftness, with
 //        paths relative to the working directory)
-// With no opponents seen, the offside line is the ball's x or the half-way line.
+// The opponents are taken to play the same formation: the offside line is that of their
+// field players standing at its defensive points for the ball seen from their side (and
+// at least the ball's x and the half-way line).
 // Exits 1 when a file or network cannot be read or a field role has no role type.
 #include <algorithm>
 #include <cstdio>
@@ -103,11 +105,27 @@ int main(int argc, char** argv) {
   std::vector<std::string> shapes;
   int cycle = 0;
   for (const TVector<float>& ball : balls) {
-    // A new cycle for each ball, so that the offside line is worked out afresh.
+    // The opponents play this formation too: their field players stand at its defensive
+    // points for the ball seen from their side, which gives the offside line. A new cycle
+    // for each step, so that the offside line is worked out afresh.
+    const TVector<float> mirrored(-ball.x, -ball.y);
+    for (Player& opp : wm::TheirTeam) opp.known = false;
+    wm::situation.CurrentTime = ++cycle;
+    wm::ball.pos = mirrored;
+    TVector<float> their[12];
+    for (int n = 1; n <= 11; ++n)
+      if (n != goalie) their[n] = wm::formation.GetDefensivePoint(mirrored, n) * -1.0f;
+    for (int n = 1; n <= 11; ++n) {
+      Player& opp = wm::TheirTeam[n - 1];
+      opp.known = n != goalie;
+      opp.pos = their[n];
+      opp.conf = 1.0f;
+    }
     wm::situation.CurrentTime = ++cycle;
     wm::ball.pos = ball;
-    std::printf("\nball (%.0f, %.0f): strategic offensive | defensive    formation offensive | defensive\n",
-                ball.x, ball.y);
+    std::printf("\nball (%.0f, %.0f), offside line %.1f: strategic offensive | defensive    formation "
+                "offensive | defensive\n",
+                ball.x, ball.y, wm::FieldInfo.GetOffsideLine());
     std::vector<float> off, def;
     for (int n = 1; n <= 11; ++n) {
       const tPlayerType* type = f.GetPlayerType(n);

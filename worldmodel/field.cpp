@@ -10,6 +10,7 @@
 #include "runtime/smp_func.h"
 #include "tactic/tactic.h"
 #include "worldmodel/formationset.h"
+#include "worldmodel/unknownplayer.h"
 #include "worldmodel/worldmodel.h"
 
 namespace {
@@ -50,6 +51,24 @@ namespace {
 // The sectors in use: num_divisions, within the arrays.
 int Divisions() { return std::min(std::max(ClientParam::num_divisions, 1), DirectionDanger::MAX_DIVISIONS); }
 
+// Calls f with every sector that the directions from angle - half to angle + half touch,
+// wrapping through 0. An interval that leaves a gap narrower than one sector touches
+// every sector, although its two ends may fall into the same one.
+template <class F>
+void ForEachSector(float angle, float half, F f) {
+  const int n = Divisions();
+  if (360.0f - 2.0f * half < ClientParam::division) {
+    for (int s = 0; s < n; ++s) f(s);
+    return;
+  }
+  const int from = DirectionDanger::Sector(angle - half);
+  const int to = DirectionDanger::Sector(angle + half);
+  for (int s = from;; s = (s + 1) % n) {
+    f(s);
+    if (s == to) break;
+  }
+}
+
 }  // namespace
 
 int DirectionDanger::Sector(float angle) {
@@ -66,12 +85,13 @@ void DirectionDanger::Initialize() {
 float DirectionDanger::DirDanger(float angle) const { return danger[Sector(angle)]; }
 
 float DirectionDanger::DirDanger(float angle, float width) const {
-  const int n = Divisions();
-  const int from = Sector(angle - width);
-  const int to = Sector(angle + width);
-  float m = danger[from];
-  for (int s = from; s != to; s = (s + 1) % n) m = std::max(m, danger[s]);
-  return std::max(m, danger[to]);
+  float m = 0.0f;
+  bool first = true;
+  ForEachSector(angle, width, [&](int s) {
+    m = first ? danger[s] : std::max(m, danger[s]);
+    first = false;
+  });
+  return m;
 }
 
 float DirectionDanger::DirConf(float angle) const { return dirconf[Sector(angle)]; }
@@ -85,7 +105,6 @@ void DirectionDanger::Update_dirconf() {
 }
 
 void DirectionDanger::Update_dirdanger(int t) {
-  const int n = Divisions();
   Initialize();
   for (int i = 0; i < 11; ++i) {
     const Player& p = wm::TheirTeam[i];
@@ -93,15 +112,8 @@ void DirectionDanger::Update_dirdanger(int t) {
     const RingSector& d = p.domain.At(t);
     if (!d.valid || d.r > ServerParam::team_far_length) continue;
     if (num_danger_players < MAX_DANGER_PLAYERS) danger_players[num_danger_players++] = i + 12;
-    for (int k = 0; k < d.count; ++k) {
-      const float half = std::min(d.sectors[k].half, 180.0f);
-      const int from = Sector(d.sectors[k].dir - half);
-      const int to = Sector(d.sectors[k].dir + half);
-      for (int s = from;; s = (s + 1) % n) {
-        danger[s] += 1.0f;
-        if (s == to) break;
-      }
-    }
+    for (int k = 0; k < d.count; ++k)
+      ForEachSector(d.sectors[k].dir, d.sectors[k].half, [this](int s) { danger[s] += 1.0f; });
   }
 }
 
@@ -135,8 +147,15 @@ void Field::SetArounds() {
     if ((opp.pos_valid() || (opp.is_goalie && opp.known)) && num_opponents < LIST_SIZE)
       opponents[num_opponents++] = n + 11;
   }
-  // The unknown-teammate, unknown-opponent and teamless lists join here (as 23..., 45...
-  // and 67... to the opponents) once the unknown-player model keeps them.
+  // The players seen without number: unknown teammates as 23..., unknown opponents as
+  // 45... and players of unknown team as 67..., the last two with the opponents.
+  auto append = [](const UnknownPlayerList& from, int base, int* list, int& count) {
+    for (int i = 0; i < from.NumUnknownPlayers() && count < LIST_SIZE; ++i)
+      if (from.Occupied(i)) list[count++] = base + i;
+  };
+  append(wm::UnknownMyPlayerList, 23, teammates, num_teammates);
+  append(wm::UnknownTheirPlayerList, 45, opponents, num_opponents);
+  append(wm::TeamlessPlayerList, 67, opponents, num_opponents);
 
   const TVector<float> ball = wm::ball.pos;
   const TVector<float> me = wm::Self.pos;
@@ -181,8 +200,8 @@ void Field::SetBallInf() {
                                  Dist(wm::GetPlayer(my_ball[0]), wm::ball.pos))
       controller = their_ball[0];
   }
-  // The ball model records its controller for the cycle from this number.
   ball_controller = controller;
+  wm::ball.Setball_CPlayer(controller, wm::GetPlayer(controller).pos, Now());
 }
 
 Player& Field::MyPlayer_Close2Ball(int i) const { return wm::MyPlayer(At(my_ball, num_teammates, i)); }

@@ -333,11 +333,14 @@ bool MobileObject::inview(int t) {
   const float x = rel.x * std::cos(h) - rel.y * std::sin(h);
   const float y = rel.x * std::sin(h) + rel.y * std::cos(h);
   if (std::sqrt(x * x + y * y) < ServerParam::feel_distance / 2.0f) return true;
-  const float A = MySelf::MyViewAngle(Perceptron::sensory.ViewWidth);
+  // The cone's edges run 1 m inside the view's edges (its apex 1/sin(A) ahead of the
+  // agent), so an object counts as in view only when it surely lay inside the view in
+  // force at t: one just outside it is not taken as missed.
+  const float A = MySelf::MyViewAngle(wm::Self.ViewWidthAt(t));
   const float s = std::sin(A * DEG2RAD);
   if (s <= 0.0f) return false;
-  const float back = 1.0f / s;
-  return std::fabs(std::atan2(y, x + back) * RAD2DEG) <= A;
+  const float ahead = 1.0f / s;
+  return std::fabs(std::atan2(y, x - ahead) * RAD2DEG) <= A;
 }
 
 void MobileObject::update_end() {

@@ -5,6 +5,7 @@
 
 #include "perception/perceptron.h"
 #include "runtime/clientparam.h"
+#include "runtime/log.h"
 #include "runtime/serverparam.h"
 #include "worldmodel/worldmodel.h"
 
@@ -132,4 +133,15 @@ void UnknownPlayerList::ArraySet(Player& p) {
 
 bool UnknownPlayerList::Occupied(int i) const {
   return i >= 0 && i < count && items[i] != &wm::NULLPLAYER;
+}
+
+void UnknownPlayerList::LogList(int first_number) const {
+  static const char* const kNames[] = {"teammate", "opponent", "teamless"};
+  const char* name = (kind >= 0 && kind <= 2) ? kNames[kind] : "player";
+  Log::rec.LogAction(13, "unknown %s list: %d", name, count);
+  for (int i = 0; i < count; ++i) {
+    const Player& p = *items[i];
+    Log::rec.LogAction(13, "  %d pos(%.1f,%.1f) conf%.2f radius%.1f seen%d", first_number + i, p.pos.x, p.pos.y, p.conf,
+                       p.active_radius, p.last_seen_time);
+  }
 }

@@ -36,6 +36,8 @@ class UnknownPlayerList {
   // End of the cycle for every player; the slots past count name the null player.
   void update_end();
   void Set_IsControlball_FromHeard(int t);
+  // Writes the listed players to the decision log, numbered from first_number.
+  void LogList(int first_number) const;
   void clear();
   void TimeShift();
   int NumUnknownPlayers() const { return count; }

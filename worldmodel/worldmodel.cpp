@@ -10,21 +10,21 @@ std::vector<PlayerType> playertypes(50);
 std::atomic<bool> isTimeOver{false};
 
 namespace {
-int teammate_types[11] = {};
 std::atomic<int> current_cycle{0};
 }  // namespace
 
-// Until the player records exist, the type given to each teammate is kept here.
+// The teammate's record takes the type; the own number gives the agent's record, whose
+// kick areas follow its type.
 bool ChangePlayerType(int number, int type) {
   if (number < 1 || number > 11) return false;
   if (type < 0 || type >= static_cast<int>(playertypes.size())) return false;
-  teammate_types[number - 1] = type;
+  GetPlayer(number).ChangeType(type);
   return true;
 }
 
 int TeammatePlayerType(int number) {
   if (number < 1 || number > 11) return -1;
-  return teammate_types[number - 1];
+  return GetPlayer(number).player_type;
 }
 
 // An empty text (what the options leave) keeps the identity map.

@@ -1,5 +1,6 @@
 #include "support/fixed_scene.h"
 
+#include "worldmodel/unknownplayer.h"
 #include "worldmodel/worldmodel.h"
 
 void ClearPlayers() {
@@ -16,6 +17,9 @@ void ClearPlayers() {
       p.defsensitivity.Clear();
     }
   }
+  wm::UnknownMyPlayerList.clear();
+  wm::UnknownTheirPlayerList.clear();
+  wm::TeamlessPlayerList.clear();
 }
 
 Player& PutPlayer(Player& p, float x, float y) {

@@ -6,7 +6,7 @@
 #include "worldmodel/player.h"
 
 // Every teammate and opponent record: not known, confidence 0, no goalkeeper flag, no
-// radius, domain or sensitivities.
+// radius, domain or sensitivities; the lists of players seen without number emptied.
 void ClearPlayers();
 // A known player at (x, y) with confidence 1, his distance and direction from the agent
 // as the world model keeps them.

@@ -1,0 +1,94 @@
+// A whole match on the real simulation server: the team against a second copy of itself
+// under another name, two halves of 1000 cycles with a short cycle, judged from the
+// server's own logs. Skipped when no server is installed (RCSSSERVER names the binary, or
+// rcssserver is on PATH). The logs and every process's output stay in the build folder's
+// match-test/ (or the folder MATCH_TEST_DIR names), for a look after a failure.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "match/matchlog.h"
+#include "match/matchrun.h"
+
+namespace {
+
+// Which checks must hold. A check that is off still runs and prints what it found; set it
+// to true to make the test fail on it.
+constexpr bool kPlayersActOn = true;      // 1: 22 connect, each acts in 95 % of cycles
+constexpr bool kRestartsTakenOn = false;  // 2: every restart taken by its side, no fault
+constexpr bool kBallPlayedOn = false;     // 3: kicks, passes, shots, tackles, catches
+constexpr bool kProcessesEndOn = true;    // 4: every player ends by itself, status 0
+
+// A player must grow a body-command counter in this share of its cycles.
+constexpr double kMinActingShare = 0.95;
+
+#if defined(__SANITIZE_ADDRESS__)
+// The instrumented players run several times slower: a longer cycle keeps them in step.
+constexpr int kStepMs = 50;
+constexpr double kEndSeconds = 10;  // leak checking at exit takes a while
+#else
+constexpr int kStepMs = 20;
+constexpr double kEndSeconds = 5;
+#endif
+constexpr int kCycles = 2000;
+
+// Prints a check's findings; returns whether it failed and counts.
+bool Report(const char* name, bool on, const std::vector<std::string>& failures) {
+  std::cout << name << ": " << (failures.empty() ? "holds" : "FAILS")
+            << (on ? "" : " (check off)") << '\n';
+  for (const std::string& f : failures) std::cout << "    " << f << '\n';
+  return on && !failures.empty();
+}
+
+TEST(MatchOnServer, TwoCopiesOfTheTeamPlayTwoHalves) {
+  std::string why;
+  const std::string server = matchrun::FindServer(&why);
+  if (server.empty()) GTEST_SKIP() << why;
+  ASSERT_EQ(access(BINARY_DIR "/player", X_OK), 0) << "no player program in " BINARY_DIR;
+
+  matchrun::Config config;
+  config.server = server;
+  config.player = BINARY_DIR "/player";
+  config.root = SOURCE_DIR;
+  const char* dir = std::getenv("MATCH_TEST_DIR");
+  config.out_dir = dir != nullptr && *dir != '\0' ? dir : BINARY_DIR "/match-test";
+  config.step_ms = kStepMs;
+  config.cycles = kCycles;
+  // The left team keeps the name of data/team.conf, the right one is renamed.
+  config.team_names = {"", "Mirror"};
+  config.end_seconds = kEndSeconds;
+  // Connecting, two halves, the pauses after goals and at half time, and the end.
+  config.wall_seconds = 120 + kCycles * kStepMs * 1.5 / 1000;
+  if (!matchrun::EnterPrivateNetwork(&why)) {
+    config.port = matchrun::FreePorts();
+    ASSERT_NE(config.port, 0) << "no free ports";
+    std::cout << "match on port " << config.port << " of the host (" << why << ")\n";
+  }
+
+  const matchrun::Result result = matchrun::Play(config);
+  std::cout << "logs: " << config.out_dir << "  (" << result.seconds << " s to time over, "
+            << kStepMs << " ms a cycle)\n";
+  ASSERT_TRUE(result.error.empty()) << result.error;
+
+  matchlog::MatchRecord match;
+  ASSERT_TRUE(matchlog::ReadMatchFiles(result.rcg, result.rcl, &match, &why)) << why;
+  std::cout << matchlog::Summary(match);
+  ASSERT_TRUE(match.time_over) << "the message log holds no time_over";
+
+  bool failed = false;
+  failed |= Report("1 players act", kPlayersActOn,
+                   matchlog::CheckPlayersAct(match, kMinActingShare));
+  failed |= Report("2 restarts taken", kRestartsTakenOn, matchlog::CheckRestartsTaken(match));
+  failed |= Report("3 ball played", kBallPlayedOn, matchlog::CheckBallPlayed(match));
+  failed |= Report("4 processes end", kProcessesEndOn,
+                   matchlog::CheckProcessesEnd(result.players, kEndSeconds));
+  std::cout.flush();
+  EXPECT_FALSE(failed) << "a check that is on failed (see above)";
+}
+
+}  // namespace
