@@ -171,6 +171,43 @@ TEST(Referee, ScoreKickOffTimeOverAndPenaltySide) {
   EXPECT_EQ(Perceptron::sensory.PenaltySideLetter, 'r');
 }
 
+// After a goal the server leaves the ball in the goal until the kick-off: the model
+// keeps it where it was seen, and puts it at the centre only when the kick-off begins
+// (or, at the start of a half, at before_kick_off).
+TEST(Referee, BallStaysInTheGoalUntilTheKickOff) {
+  struct Case {
+    const char* word;  // the word after the goal ("" none)
+    bool centre;
+  } cases[] = {{"", false}, {"kick_off_r", true}, {"half_time", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    Fresh('l');
+    Situation& st = wm::situation;
+    st.PlayMode = PM_Play_On;
+    wm::ball.pos = TVector<float>(53.0f, 2.0f);
+    wm::ball.conf = 0.9f;
+    Referee("goal_l_1");
+    st.UpdateMode();
+    ASSERT_EQ(st.PlayMode, PM_Before_Kick_Off);
+    EXPECT_EQ(wm::ball.pos, TVector<float>(53.0f, 2.0f));
+    EXPECT_FLOAT_EQ(wm::ball.conf, 0.9f);
+    if (*c.word == '\0') continue;
+    st.CurrentTime = 101;
+    Referee(c.word);
+    st.UpdateMode();
+    if (c.centre) {
+      EXPECT_EQ(wm::ball.pos, TVector<float>(0, 0));
+      EXPECT_FLOAT_EQ(wm::ball.conf, 1.0f);
+    } else {
+      EXPECT_EQ(wm::ball.pos, TVector<float>(53.0f, 2.0f));
+      // A half's own before_kick_off has the ball on the centre spot again.
+      Referee("before_kick_off");
+      st.UpdateMode();
+      EXPECT_EQ(wm::ball.pos, TVector<float>(0, 0));
+    }
+  }
+}
+
 TEST(Hear, SendersAndShortMessages) {
   Fresh('l');
   const char* ignored[] = {
