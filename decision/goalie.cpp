@@ -50,6 +50,12 @@ bool OpponentNearBall(float dist) {
 
 float OwnMaxSpeed() { return wm::Self.player_speed_max; }
 
+// The server turns a catch at most this far from the body either way; these limits are
+// not announced to this protocol version.
+constexpr float kMaxCatchAngle = 90.0f;
+// Margin against the noise of the seen ball when judging the catch area's width.
+constexpr float kCatchSideMargin = 0.1f;
+
 }  // namespace
 
 Goalie::Goalie() {
@@ -83,7 +89,7 @@ int Goalie::Smartgoalie() {
     Dawdle();
     return 1;
   }
-  if (ball.catchable() && !kicked_out) {
+  if (ball.catchable() && !kicked_out && CatchInReach() && !TeammatePlayedLast()) {
     if (CatchWait()) return OneCycleIT() ? 1 : 0;
     Catchball();
     Agent::mediator.SetViewWidth(VW_Narrow);
@@ -119,9 +125,38 @@ void Goalie::Dawdle() {
   GoalieRunto(TVector<float>(10.0f - HalfLength(), 0.0f), 0, ClientParam::setplay_speed, false);
 }
 
-void Goalie::Catchball() {
-  Skill::action.seize(NormalizeAngle(wm::ball.global_dir - wm::Self.bodyfacing));
+float Goalie::CatchDirection() {
+  const float relative = NormalizeAngle(wm::ball.global_dir - wm::Self.bodyfacing);
+  return std::min(std::max(relative, -kMaxCatchAngle), kMaxCatchAngle);
 }
+
+bool Goalie::CatchInReach() {
+  // The catch area is a rectangle catchable_area_l long and catchable_area_w wide along
+  // body + catch direction; a ball farther round than the catch angles allow lies beside
+  // that rectangle unless it is within half its width of the rectangle's axis.
+  const float relative = NormalizeAngle(wm::ball.global_dir - wm::Self.bodyfacing);
+  const float beyond = std::fabs(relative - CatchDirection());
+  if (beyond <= 0.0f) return true;
+  if (beyond >= 90.0f) return false;
+  return wm::ball.distance * SinDeg(beyond) <= 0.5f * ServerParam::catch_area_w - kCatchSideMargin;
+}
+
+bool Goalie::TeammatePlayedLast() {
+  // The latest controller in the ball's control history other than the agent: a
+  // teammate there kicked the ball last (the agent's own touches after a teammate's
+  // kick do not make a catch legal either).
+  const ControlHistory& hist = wm::situation.CtrlHist;
+  const int size = ControlHistory::SIZE;
+  const int stored = std::min(hist.count, size);
+  for (int k = 0; k < stored; ++k) {
+    const int player = hist.entries[(hist.head - k + size) % size].player;
+    if (player == Agent::MyNumber || player < 0) continue;
+    return Player::IsMyPlayer(player);
+  }
+  return false;
+}
+
+void Goalie::Catchball() { Skill::action.seize(CatchDirection()); }
 
 void Goalie::Kickaway() {
   // The clearing kick: the server's fastest ball in the clearing direction.
@@ -157,18 +192,24 @@ bool Goalie::GoalieRunto(const TVector<float>& point, int mode, float speed, boo
   const TVector<float> d = point - me.PredictPos(1);
   const float r = (point - me.pos).mod();
   const float body = me.bodyfacing;
+  // The server clamps the dash power to [0, max]: a negative dash does not move the
+  // agent, so every run faces its target and dashes forwards.
+  const float a = d.Angle();
+  const float off = NormalizeAngle(a - body);
+  // Nor can a dash brake: no run is faster than the speed from which the agent coasts
+  // exactly to the point.
+  const float coast = (1.0f - me.player_decay) * (me.vel + d).mod();
+  const float s = std::min(std::fabs(speed), coast);
   Behaviors& motion = Agent::motion;
   Command command;
 
   if (mode == 1 || mode == 2) {
     float w = mode == 2 ? 0.95f * ClientParam::reliable_kickarea
                         : (safe ? ClientParam::safecatch_width : ServerParam::catch_area_l);
-    const float a = speed < 0.0f ? NormalizeAngle(d.Angle() + 180.0f) : d.Angle();
-    const float off = NormalizeAngle(a - body);
     if (std::fabs(SinDeg(off)) * r > w || std::fabs(off) > 90.0f) {
       motion.turn_to(a, command);
     } else {
-      motion.run(speed, command);
+      motion.run(s, command);
     }
     Agent::mediator.enroll(command, Action_interception, 1.0f);
     return true;
@@ -177,49 +218,10 @@ bool Goalie::GoalieRunto(const TVector<float>& point, int mode, float speed, boo
   // A positioning run.
   const float dist = d.mod();
   if (dist < std::max(wm::ball.distance / 15.0f, me.kickable_margin)) return false;
-  const float coast = (1.0f - me.player_decay) * (me.vel + d).mod();
-  float s = speed > 0.0f ? std::min(speed, coast) : std::max(speed, -coast);
-  s = std::fabs(s);
-
-  const TVector<float> goal = wm::PitchInfo.ourgoal;
-  const TVector<float> next_control = wm::situation.NextControlBallPos();
-  const float control_cycles = wm::situation.ControlCycles;
-  const float dir = d.Angle();
-  bool decided = false, backwards = false;
-  // Time enough before the ball is controlled far from the goal: run forwards. (With s
-  // at 0 the quotient is infinite and the test fails before any cycle count is formed.)
-  if (dist / s + 4.0f < control_cycles) {
-    const int n = static_cast<int>(std::floor(dist / s));
-    const float near = std::min((wm::ball.PredictPos(n) - goal).mod(), (next_control - goal).mod());
-    if (near > 20.0f) decided = true;
-  }
-  const float sens = decided ? 0.0f : Sensitivity(next_control);
-  if (!decided && sens < 0.95f) {
-    const TVector<float> p = me.pos + Polar2Vector(s * control_cycles, dir);
-    const float g = std::fabs(NormalizeAngle((next_control - p).Angle() - dir));
-    if (g > 110.0f) {
-      backwards = decided = true;
-    } else if (g < 70.0f) {
-      decided = true;
-    }
-  }
-  if (!decided) {
-    const float f = std::fabs(NormalizeAngle(dir - body));
-    const float b = std::fabs(NormalizeAngle(dir + 180.0f - body));
-    const float lateral = std::fabs(SinDeg(f)) * r;
-    const float max_turn = Skill::action.Max_TurnAng();
-    if (lateral < me.kickable_margin) {
-      backwards = b <= f;
-    } else {
-      backwards = !(sens <= 0.85f || (b >= 15.0f && (b >= max_turn || f <= max_turn)));
-    }
-  }
-  const float a = backwards ? NormalizeAngle(dir + 180.0f) : dir;
-  const float off = NormalizeAngle(a - body);
   if ((std::fabs(SinDeg(off)) * r > me.kickable_margin && std::fabs(off) > 15.0f) || std::fabs(off) > 90.0f) {
     motion.turn_to(a, command);
   } else {
-    motion.run(backwards ? -s : s, command);
+    motion.run(s, command);
   }
   Agent::mediator.enroll(command, Action_positioning_defense, 5.0f);
   return true;
@@ -312,14 +314,14 @@ bool Goalie::GetInterceptionInfo(const TVector<float>& ball_pos, const TVector<f
                                                                                 : ServerParam::kickable_area;
     const float a = (ball_pos - own_pos).Angle();
     const float dist = (ball_pos - own_pos).mod();
-    auto stop = [&](int j, float t) { return SinDeg(t) * (ball_pos - drift.pos[j]).mod() <= 0.95f * reach; };
+    // With forward runs only, a ball behind needs the turn until it lies ahead.
+    auto stop = [&](int j, float t) {
+      return SinDeg(t) * (ball_pos - drift.pos[j]).mod() <= 0.95f * reach && t <= 90.0f;
+    };
     float t = std::fabs(NormalizeAngle(a - body));
     const int j = TurnCount(drift, t, stop);
+    // Only a forward run: the server does not move the agent on a negative dash.
     AddPITinfo(Plan(std::min(dist, psm), ball_pos, 0.0f, dist / psm + j, a));
-    if (t <= 90.0f || dist >= 5.0f * psm) return true;
-    float tb = 180.0f - t;
-    const int jb = TurnCount(drift, tb, stop);
-    AddPITinfo(Plan(-std::min(dist, psm), ball_pos, 0.0f, dist / psm + jb, a));
     return true;
   }
 
@@ -343,7 +345,6 @@ bool Goalie::GetInterceptionInfo(const TVector<float>& ball_pos, const TVector<f
     bi += vi;
     vi *= ServerParam::ball_decay;
   }
-  const TVector<float> foot = path.GetClosestPoint(own_pos);
 
   do {
     const int m = std::min(i, Drift::kSlots - 1);
@@ -354,19 +355,11 @@ bool Goalie::GetInterceptionInfo(const TVector<float>& ball_pos, const TVector<f
     // The ball runs into the drifting agent.
     if (e < reach) AddPITinfo(Plan(std::min(e, psm), bi, static_cast<float>(i), static_cast<float>(i), a));
 
-    bool backwards = i < 16;
-    if (backwards && i > 5) {
-      const TVector<float> q = bi - vi * 6.0f;
-      if ((q - own_pos).mod() > (i - 5) * psm + 3.0f && (foot - ball_pos).mod() < 5.0f * vi.mod()) {
-        const TVector<float> x = bi - Polar2Vector(5.0f * psm + reach, a);
-        backwards = std::fabs(NormalizeAngle(a - (q - x).Angle())) <= 45.0f;
-      }
-    }
     const float off = std::fabs(NormalizeAngle(a - body));
-    if (off < 90.0f) backwards = false;
 
     // Dash along a from the drift slot after the turns; the plan or the unreachable note.
-    auto dash_test = [&](int j, float t, float sign) {
+    // Only forward runs are tested: the server does not move the agent on a negative dash.
+    auto dash_test = [&](int j, float t) {
       TVector<float> q = drift.pos[j], u = drift.vel[j];
       int last = -1;
       for (int c = j + 1; c <= m; ++c) {
@@ -388,7 +381,7 @@ bool Goalie::GetInterceptionInfo(const TVector<float>& ball_pos, const TVector<f
       TVector<float> point = bi;
       if (t < 5.0f && vi.mod() > 1.4f) point += vi.Normalize() * (0.5f * ServerParam::kickable_area);
       const TVector<float> y = wm::Self.PredictPos(j);
-      const float speed = sign * std::min(std::fabs(CosDeg(t) * (ball_pos - y).mod()), psm);
+      const float speed = std::min(std::fabs(CosDeg(t) * (ball_pos - y).mod()), psm);
       const float spare = last != -1 ? static_cast<float>(i - last)
                                      : static_cast<float>(i - m) - std::max(0.0f, (dd - reach) / psm);
       AddPITinfo(Plan(speed, point, spare, static_cast<float>(i), a));
@@ -397,12 +390,7 @@ bool Goalie::GetInterceptionInfo(const TVector<float>& ball_pos, const TVector<f
 
     float t = off;
     const int j = TurnCount(drift, t, stop);
-    if (j <= i) dash_test(j, t, 1.0f);
-    if (backwards) {
-      float tb = 180.0f - off;
-      const int jb = TurnCount(drift, tb, stop);
-      if (jb <= i) dash_test(jb, tb, -1.0f);
-    }
+    if (j <= i) dash_test(j, t);
 
     ++i;
     bi += vi;
@@ -567,8 +555,12 @@ bool Goalie::OneCycleIT() {
     power = x / rate;
   }
   if (std::fabs(power - no_move) < 0.001f) return false;
+  // The server clamps the dash power at 0: a step backwards, or one that would hold the
+  // agent back, cannot be made.
+  const float dash = along < 0.0f ? -power : power;
+  if (dash <= 0.0f) return false;
   Command command;
-  command.dash(along < 0.0f ? -power : power);
+  command.dash(dash);
   Agent::mediator.enroll(command, Action_interception, 2.0f);
   return true;
 }

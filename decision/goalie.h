@@ -51,8 +51,17 @@ class Goalie {
   bool Ifcare() const;
   // A walk at setplay_speed to the guard point 10 m in front of the goal centre.
   void Dawdle();
-  // Sends the catch towards the ball at once.
+  // Sends the catch towards the ball at once, the direction within the server's catch
+  // angles.
   void Catchball();
+  // The catch direction towards the ball, relative to the body, within the catch angles.
+  static float CatchDirection();
+  // A catch this cycle would take the ball: the ball lies in the catch area that some
+  // allowed catch direction gives (it is already within catchable_area_l).
+  static bool CatchInReach();
+  // A teammate kicked the ball last, so catching it would be a back pass: the latest
+  // controller other than the agent in the situation's control history is a teammate.
+  static bool TeammatePlayedLast();
   // One more dash before catching brings the ball nearer.
   bool CatchWait() const;
   // Proposes the clearing kick.

@@ -155,6 +155,82 @@ TEST_F(GoalieTest, CatchableBallIsCaughtAtOnceEvenWhenKickable) {
   EXPECT_TRUE(Agent::mediator.IsViewWidthSet());
 }
 
+TEST_F(GoalieTest, CatchIsSentOnlyWhereTheServersCatchAnglesReachTheBall) {
+  // The server turns a catch at most 90 degrees from the body; the catch area is 1 m
+  // wide, so a ball farther round is caught only within half a metre (less a margin)
+  // of the area's axis.
+  PlaceSelf(-48.0f, 2.0f, 0.0f);
+  struct Case {
+    float angle, distance;  // the ball relative to the body
+    bool caught;
+    float direction;        // of the catch sent
+  } cases[] = {
+      {45.0f, 1.0f, true, 45.0f},
+      {-90.0f, 1.1f, true, -90.0f},
+      {100.0f, 1.0f, true, 90.0f},      // 0.17 m off the axis of a catch at 90
+      {-110.0f, 1.1f, true, -90.0f},    // 0.38 m off it
+      {120.0f, 1.1f, false, 0.0f},      // 0.55 m: beside the area
+      {180.0f, 0.9f, false, 0.0f},      // straight behind
+      {-150.0f, 1.1f, false, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.angle);
+    const TVector<float> rel = Polar2Vector(c.distance, c.angle);
+    PlaceBall(rel.x, rel.y);
+    wm::ball.kickable = false;
+    wm::situation.BallFree = false;  // no step before the catch
+    Skill::action.last_catch_cycle = -100;
+    ASSERT_TRUE(wm::ball.catchable());
+    Agent::mediator.ResetBuffer();
+    UdpSink sink;
+    keeper.Smartgoalie();
+    const std::vector<std::string> sent = sink.TakeAll();
+    EXPECT_EQ(AnyStartsWith(sent, "(catch"), c.caught);
+    if (c.caught) {
+      char want[32];
+      std::snprintf(want, sizeof want, "(catch %.2f)", c.direction);
+      ASSERT_FALSE(sent.empty());
+      EXPECT_EQ(std::string(sent[0].c_str()), want);
+    } else {
+      // Not caught: the keeper turns towards the ball to catch it next.
+      EXPECT_EQ(Best().type, CMD_turn);
+    }
+  }
+}
+
+TEST_F(GoalieTest, BallATeammateKickedLastIsKickedNotCaught) {
+  // Catching a ball a teammate kicked is a back pass on the server. The control history
+  // tells who played the ball last apart from the keeper itself.
+  PlaceSelf(-48.0f, 2.0f, 0.0f);
+  struct Case {
+    std::vector<int> controllers;  // oldest first
+    bool caught;
+  } cases[] = {
+      {{}, true},           // nobody known: the catch stands
+      {{15}, true},         // an opponent's shot
+      {{4}, false},         // a teammate's pass
+      {{15, 4}, false},     // an opponent, then a teammate
+      {{4, 15}, true},      // a teammate, then an opponent
+      {{4, 1}, false},      // the teammate's pass the keeper has touched since
+      {{15, 1}, true},      // the opponent's shot the keeper has touched since
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.controllers.size() + 10 * (c.controllers.empty() ? 0 : c.controllers.back()));
+    wm::situation.CtrlHist = ControlHistory();
+    int t = 90;
+    for (int n : c.controllers) wm::situation.CtrlHist.append(n, t++);
+    PlaceBall(0.5f, 0.5f);  // kickable and catchable
+    Skill::action.last_catch_cycle = -100;
+    Agent::mediator.ResetBuffer();
+    UdpSink sink;
+    keeper.Smartgoalie();
+    EXPECT_EQ(AnyStartsWith(sink.TakeAll(), "(catch"), c.caught);
+    if (!c.caught) {
+      EXPECT_EQ(Best().type, CMD_kick);
+    }
+  }
+}
+
 TEST_F(GoalieTest, KickableBallOutsideTheAreaIsClearedAtFullSpeed) {
   PlaceSelf(-30.0f, 5.0f, 0.0f);  // outside the penalty area: no catch
   PlaceBall(0.5f, 0.3f);
@@ -266,8 +342,11 @@ TEST_F(GoalieTest, RunToTheBallTurnsOrDashesBySideOffset) {
       {-40.0f, 1.9f, 1, 1.0f, true, CMD_turn},   // safecatch_width 1.32 is narrower
       {-40.0f, 1.9f, 2, 1.0f, false, CMD_turn},  // the kick reach narrower still
       {-40.0f, 0.0f, 2, 1.0f, false, CMD_dash},
-      {-50.0f, 0.0f, 1, -1.0f, false, CMD_dash},  // straight behind, backwards
-      {-50.0f, 0.0f, 1, 1.0f, false, CMD_turn},   // straight behind, forwards: turn
+      // Straight behind: a turn whatever the sign of the speed, since a negative dash
+      // does not move the agent on the server.
+      {-50.0f, 0.0f, 1, -1.0f, false, CMD_turn},
+      {-50.0f, 0.0f, 1, 1.0f, false, CMD_turn},
+      {-40.0f, 0.0f, 1, -1.0f, false, CMD_dash},  // ahead, "backwards": a forward dash
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.px + c.py * 100 + c.mode * 1000);
@@ -278,7 +357,34 @@ TEST_F(GoalieTest, RunToTheBallTurnsOrDashesBySideOffset) {
     EXPECT_EQ(best.action_type, Action_interception);
     EXPECT_FLOAT_EQ(best.priority, 0.8f);
     if (c.type == CMD_dash) {
-      EXPECT_EQ(best.param1 > 0.0f, c.speed > 0.0f);
+      EXPECT_GT(best.param1, 0.0f);
+    }
+  }
+}
+
+TEST_F(GoalieTest, EveryRunFacesItsTargetAndNeverDashesBackwards) {
+  // The server clamps the dash power at 0: a run to a point behind turns first, and no
+  // run of any mode or speed sign proposes a negative dash.
+  for (float body : {0.0f, 90.0f, 180.0f}) {
+    for (int mode = 0; mode <= 2; ++mode) {
+      for (float speed : {1.0f, -1.0f}) {
+        for (float dir = -180.0f; dir < 180.0f; dir += 30.0f) {
+          SCOPED_TRACE(std::to_string(body) + " " + std::to_string(mode) + " " + std::to_string(speed) + " " +
+                       std::to_string(dir));
+          PlaceSelf(-45.0f, 0.0f, body);
+          wm::Self.vel = TVector<float>();
+          PlaceBall(10.0f, 0.0f);
+          Agent::mediator.ResetBuffer();
+          const TVector<float> target = wm::Self.pos + Polar2Vector(4.0f, dir);
+          if (!keeper.GoalieRunto(target, mode, speed, false)) continue;
+          const PrioredCommand best = Best();
+          ASSERT_TRUE(best.type == CMD_turn || best.type == CMD_dash);
+          if (best.type == CMD_dash) {
+            EXPECT_GT(best.param1, 0.0f);
+            EXPECT_LT(std::fabs(NormalizeAngle(dir - body)), 90.0f);
+          }
+        }
+      }
     }
   }
 }
@@ -287,16 +393,16 @@ TEST_F(GoalieTest, RunToTheBallTurnsOrDashesBySideOffset) {
 // Interception search
 // ---------------------------------------------------------------------------------------
 
-TEST_F(GoalieTest, StillBallStraightBehindGivesAForwardAndABackwardPlan) {
+TEST_F(GoalieTest, StillBallStraightBehindGivesOnlyAForwardPlanAfterTheTurn) {
+  // No backward plan: a negative dash does not move the agent on the server. The turn
+  // it needs first is counted in the plan's cycles.
   PlaceSelf(-45.0f, 0.0f, 0.0f);
   const TVector<float> ball(-48.0f, 0.0f);
   ASSERT_TRUE(keeper.GetInterceptionInfo(ball, TVector<float>(), wm::Self.pos, TVector<float>(), 0.0f));
-  ASSERT_EQ(keeper.it_count, 2);
+  ASSERT_EQ(keeper.it_count, 1);
   EXPECT_EQ(keeper.it_table[0].point, ball);
-  EXPECT_EQ(keeper.it_table[1].point, ball);
-  EXPECT_GT(keeper.it_table[0].speed, 0.0f);
-  EXPECT_LT(keeper.it_table[1].speed, 0.0f);
   EXPECT_NEAR(keeper.it_table[0].speed, ServerParam::player_speed_max, 1e-4f);
+  EXPECT_GE(keeper.it_table[0].cycles, 3.0f / ServerParam::player_speed_max + 1.0f);
   // Farther than 5 x player_speed_max: the forward plan alone.
   keeper.it_count = 0;
   ASSERT_TRUE(keeper.GetInterceptionInfo(TVector<float>(-45.0f - 6.0f, 10.0f), TVector<float>(), wm::Self.pos,
@@ -420,8 +526,8 @@ TEST_F(GoalieTest, OneStepDashTable) {
     bool dash;
     float sign;  // of the power
   } cases[] = {
-      {a + 0.9f, 0.0f, true, 1.0f},     // beyond a dash, reachable after it
-      {-(a + 0.9f), 0.0f, true, -1.0f}, // the same behind: a backward dash
+      {a + 0.9f, 0.0f, true, 1.0f},      // beyond a dash, reachable after it
+      {-(a + 0.9f), 0.0f, false, 0.0f},  // the same behind: no backward dash on the server
       {0.0f, 1.95f, false, 0.0f},       // too far aside
       {a + 3.0f, 0.0f, false, 0.0f},    // out of reach after one dash
   };
@@ -447,17 +553,22 @@ TEST_F(GoalieTest, OneStepDashRefusedForABallLeavingTheAreaWithNoOpponentNear) {
 }
 
 TEST_F(GoalieTest, OneStepDashAvoidsRunningIntoTheBall) {
-  // The ball 0.4 m ahead and still: closing in would collide, so the move that leaves
-  // it farther away is taken.
+  // The ball 0.4 m away and still: closing in would collide, so the move that leaves it
+  // farther away is taken. With the defaults (desired kick area 0.7, dash effect 0.6):
+  // x1 = 0.4 - 0.7 = -0.3 leaves the ball 0.7 away, x2 = min(1.1, 0.6) passes it at 0.2,
+  // inside the 0.455 of a collision: the move away, 0.3 / 0.006.
   PlaceSelf(-45.0f, 0.0f, 0.0f);
-  PlaceBall(0.4f, 0.0f);
+  // Behind the agent the move away is a forward dash.
+  PlaceBall(-0.4f, 0.0f);
   ASSERT_TRUE(keeper.OneCycleIT());
   const PrioredCommand best = Best();
-  // With the defaults (desired kick area 0.7, dash effect 0.6): x1 = 0.4 - 0.7 = -0.3
-  // leaves the ball 0.7 away, x2 = min(1.1, 0.6) passes it at 0.2, inside the 0.455 of
-  // a collision: the backward move, -0.3 / 0.006.
-  EXPECT_NEAR(best.param1, -0.3f / Skill::action.Dashrate(), 0.01f);
-  EXPECT_NEAR(best.param1, -50.0f, 0.01f);
+  EXPECT_NEAR(best.param1, 0.3f / Skill::action.Dashrate(), 0.01f);
+  EXPECT_NEAR(best.param1, 50.0f, 0.01f);
+  // Ahead of it the move away would be a backward dash, which the server does not make.
+  Agent::mediator.ResetBuffer();
+  PlaceBall(0.4f, 0.0f);
+  EXPECT_FALSE(keeper.OneCycleIT());
+  EXPECT_EQ(Agent::mediator.CommandCount(), 0);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -647,6 +758,8 @@ class GoalieClosedLoop : public GoalieTest {
     const TVector<float> bv(static_cast<float>(b.vel.x), static_cast<float>(b.vel.y));
     PlaceBall(bp.x - s.pos.x, bp.y - s.pos.y, bv.x, bv.y);
     wm::situation.BallFree = true;
+    // The keeper is alone on the pitch: the ball is his to control next.
+    wm::situation.FutureController = Agent::MyNumber;
   }
   void Act(UdpSink& sink) {
     for (const std::string& d : sink.TakeAll()) model->receive(me, d.substr(0, d.size() - 1));
@@ -694,3 +807,56 @@ TEST_F(GoalieClosedLoop, ShotAtTheGoalIsCoveredAndCaught) {
 }
 
 }  // namespace
+
+namespace {
+
+// Distance of p from the segment from a to b.
+float SegmentDistance(const TVector<float>& p, const TVector<float>& a, const TVector<float>& b) {
+  const TVector<float> ab = b - a;
+  const float t = std::min(1.0f, std::max(0.0f, ((p - a).x * ab.x + (p - a).y * ab.y) / (ab.x * ab.x + ab.y * ab.y)));
+  return (p - (a + ab * t)).mod();
+}
+
+}  // namespace
+
+TEST_F(GoalieClosedLoop, KeeperFacingTheBallGetsBackOntoTheLineBetweenBallAndGoal) {
+  // The opponents hold the ball at a few places; the keeper starts off the line between
+  // ball and goal centre, facing the ball, with its place deeper behind it. On the server
+  // model, which like the real server does not move a player on a negative dash, it has
+  // to get there and settle: on that line, with nothing left to run (only the facing
+  // turn is proposed).
+  struct Case {
+    float bx, by;  // the ball
+    float kx, ky;  // the keeper
+  } cases[] = {
+      {-36.0f, 0.0f, -43.0f, 4.0f},
+      {-40.0f, -12.0f, -44.0f, -2.0f},
+      {-32.0f, 14.0f, -44.0f, 0.0f},
+      {-38.0f, 6.0f, -42.0f, -3.0f},
+  };
+  const TVector<float> goal(-kHl, 0.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.by);
+    NewModel();
+    const TVector<float> ball(c.bx, c.by), start(c.kx, c.ky);
+    model->place_player(me, {c.kx, c.ky}, (ball - start).Angle());
+    model->place_ball({c.bx, c.by}, {0.0, 0.0});
+    keeper = Goalie();
+    UdpSink sink;
+    for (int k = 0; k < 30; ++k) {
+      Sense();
+      wm::situation.BallFree = false;  // held by an opponent
+      Agent::mediator.ResetBuffer();
+      keeper.GoalieDefense();
+      Agent::mediator.mediation();
+      Act(sink);
+    }
+    Sense();
+    wm::situation.BallFree = false;
+    Agent::mediator.ResetBuffer();
+    keeper.GoalieDefense();
+    EXPECT_LT(SegmentDistance(wm::Self.pos, ball, goal), 1.2f);
+    EXPECT_LT(wm::Self.pos.x, c.bx);
+    EXPECT_EQ(Best().action_type, Action_other);
+  }
+}
