@@ -70,6 +70,9 @@ void BeforeKickOff::going() {
   if ((wm::Self.pos - target).mod2() < 3.0f) return;
   if (move_count > 7) {
     Skill::action.move(target);
+    // The server moves players before a kick-off (and after a goal, which the
+    // situation takes as before kick-off too).
+    if (wm::situation.PlayMode == PM_Before_Kick_Off) wm::Self.TakeMove(target);
     move_count = 1;
   } else {
     ++move_count;
@@ -165,7 +168,7 @@ GoalieSetPlay::GoalieSetPlay() {
 
 void GoalieSetPlay::MoveTo(const TVector<float>& point) {
   Skill::action.move(point);
-  PlaceForSetPlay(wm::Self, point);
+  wm::Self.TakeMove(point);
   PlaceForSetPlay(wm::ball, point);
   --move_count;
   Log::rec.LogAction(13, "$$$$$$$$$JUMP SET POS");

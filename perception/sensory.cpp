@@ -409,8 +409,11 @@ void Sensory::SetDesireView(VIEWWIDTH width, VIEWQUALITY quality) {
 void Sensory::PredictViewChangeCycle(int width, float elapsed) {
   const float step = static_cast<float>(ServerParam::simulator_step);
   if (step <= 0.0f) return;
-  wm::Self.ViewChangeTime =
-      static_cast<int>(LastSenseTime + (SightInterval(width, VQ_High) + elapsed) / step);
+  const float cycle = LastSenseTime + (SightInterval(width, VQ_High) + elapsed) / step;
+  // Without a stamped sense_body (before the first one) the elapsed time is no time
+  // within a cycle: the prediction stays as it was.
+  if (!(cycle >= -1.0f && cycle <= static_cast<float>(MAX_CYCLE))) return;
+  wm::Self.ViewChangeTime = static_cast<int>(cycle);
 }
 
 void Sensory::change_view(VIEWWIDTH width, VIEWQUALITY quality) {

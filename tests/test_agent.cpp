@@ -110,7 +110,12 @@ TEST_F(AgentTest, KickOffPlacementMovesOnTheNinthCycleThenEveryEighth) {
   for (int k = 1; k <= 20; ++k) {
     Agent::behave();
     for (const std::string& d : sink.TakeAll())
-      if (d.rfind("(move", 0) == 0) moves += std::to_string(k) + " ";
+      if (d.rfind("(move", 0) == 0) {
+        moves += std::to_string(k) + " ";
+        // The self model takes the move at once: the agent stands on its spot.
+        EXPECT_EQ(wm::Self.pos, Agent::setplay.kickoff.PositionOf(Agent::MyNumber));
+        wm::Self.pos = TVector<float>(-50, 30);  // as if pushed away again
+      }
   }
   EXPECT_EQ(moves, "9 17 ");
   const TVector<float> spot = Agent::setplay.kickoff.PositionOf(7);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,43 @@ TEST(Referee, ScoreKickOffTimeOverAndPenaltySide) {
   EXPECT_TRUE(wm::isTimeOver);
   Referee("penalty_onfield_r");
   EXPECT_EQ(Perceptron::sensory.PenaltySideLetter, 'r');
+}
+
+// After a goal the server leaves the ball in the goal until the kick-off: the model
+// keeps it where it was seen, and puts it at the centre only when the kick-off begins
+// (or, at the start of a half, at before_kick_off).
+TEST(Referee, BallStaysInTheGoalUntilTheKickOff) {
+  struct Case {
+    const char* word;  // the word after the goal ("" none)
+    bool centre;
+  } cases[] = {{"", false}, {"kick_off_r", true}, {"half_time", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    Fresh('l');
+    Situation& st = wm::situation;
+    st.PlayMode = PM_Play_On;
+    wm::ball.pos = TVector<float>(53.0f, 2.0f);
+    wm::ball.conf = 0.9f;
+    Referee("goal_l_1");
+    st.UpdateMode();
+    ASSERT_EQ(st.PlayMode, PM_Before_Kick_Off);
+    EXPECT_EQ(wm::ball.pos, TVector<float>(53.0f, 2.0f));
+    EXPECT_FLOAT_EQ(wm::ball.conf, 0.9f);
+    if (*c.word == '\0') continue;
+    st.CurrentTime = 101;
+    Referee(c.word);
+    st.UpdateMode();
+    if (c.centre) {
+      EXPECT_EQ(wm::ball.pos, TVector<float>(0, 0));
+      EXPECT_FLOAT_EQ(wm::ball.conf, 1.0f);
+    } else {
+      EXPECT_EQ(wm::ball.pos, TVector<float>(53.0f, 2.0f));
+      // A half's own before_kick_off has the ball on the centre spot again.
+      Referee("before_kick_off");
+      st.UpdateMode();
+      EXPECT_EQ(wm::ball.pos, TVector<float>(0, 0));
+    }
+  }
 }
 
 TEST(Hear, SendersAndShortMessages) {
@@ -356,3 +394,28 @@ TEST_F(Coach, FormationDefineLoadsTheOpponentsNetwork) {
 }
 
 }  // namespace
+
+// A teammate's message with a direction or speaker out of range is skipped with one
+// console line; the last good message's direction and speaker stay.
+TEST(Hear, OutOfRangeNumbersAreSkipped) {
+  const char* bad[] = {
+      " 181 our 2 \"a2t10\")",
+      " -720 our 2 \"a2t10\")",
+      " 77777777777777777777777777777777777777777 our 2 \"a2t10\")",
+      " -28 our 12 \"a2t10\")",
+      " -28 our 0 \"a2t10\")",
+      " -28 our 99999999999 \"a2t10\")",
+  };
+  for (const char* text : bad) {
+    Fresh('l');
+    Hear(1, " -28 our 2 \"a2t10\")");
+    ASSERT_TRUE(Perceptron::sensory.TeamSayTaken);
+    Perceptron::sensory.TeamSayTaken = false;
+    const Heard h = Hear(2, text);
+    EXPECT_EQ(std::count(h.console.begin(), h.console.end(), '\n'), 1) << text << h.console;
+    EXPECT_NE(h.console.find("out of range"), std::string::npos) << text;
+    EXPECT_FALSE(Perceptron::sensory.TeamSayTaken) << text;
+    EXPECT_FLOAT_EQ(Perceptron::sensory.SayDirection, -28.0f) << text;
+    EXPECT_EQ(Perceptron::sensory.SayerNumber, 2) << text;
+  }
+}

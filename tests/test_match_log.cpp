@@ -181,8 +181,8 @@ TEST(MatchLogPlay, ShotNeedsPaceDirectionAndTheGoalMouth) {
 }
 
 TEST(MatchLogRestarts, KickBeforeTheAwardIsNotTheTaker) {
-  // Real excerpt: Left's 10 kicks in the step in which Right's goalkeeper catches the ball
-  // (847); Right's goalkeeper takes the free kick at 900. Only the later kick takes it.
+  // Real excerpt: Left's 10 kicks in the cycle in which Right's goalkeeper catches the ball
+  // (847), logged before the award; Right's goalkeeper takes the free kick at 900.
   const MatchRecord m = ReadFixture("restart.rcg", "restart.rcl");
   ASSERT_EQ(m.restarts.size(), 1u);
   const matchlog::Restart& r = m.restarts[0];
@@ -220,7 +220,8 @@ TEST(MatchLogRestarts, EachRestartNotTakenIsNamed) {
       << Joined(failures);
   EXPECT_TRUE(Mentions(failures, "goal_kick_l at cycle 400 for left (left): free_kick_fault_l at cycle 420"))
       << Joined(failures);
-  EXPECT_TRUE(Mentions(failures, "corner_kick_r at cycle 990 for right (right): not taken, half_time"))
+  EXPECT_TRUE(Mentions(failures, "corner_kick_r at cycle 990 for right (right): not taken, half_time at cycle 1000 "
+                                 "(10 cycles after the award)"))
       << Joined(failures);
   EXPECT_TRUE(Mentions(failures, "free_kick_fault_r at cycle 1500 (right (right))")) << Joined(failures);
   EXPECT_TRUE(Mentions(failures, "indirect_free_kick_l at cycle 1990 for left (left): never taken"))
@@ -232,14 +233,20 @@ TEST(MatchLogRestarts, EachRestartNotTakenIsNamed) {
 }
 
 TEST(MatchLogRestarts, TakenByTheOtherSide) {
-  // A free kick for the left that the right's 5 kicks away.
-  const std::string rcg = ShowLine(10, {{'l', 7}, {'r', 5}}) + ShowLine(11, {{'l', 7}, {'r', 5}}) +
-                          ShowLine(12, {{'l', 7}, {'r', 5}}) + ShowLine(13, {{'l', 7}, {'r', 5, 1}});
-  const std::string rcl = "10,0\t(referee free_kick_l)\n12,0\t(referee play_on)\n";
+  // A free kick for Kestrel that Mirror's 5 kicks away; a Kestrel kick logged before the
+  // award does not count.
+  const std::string rcg = "(team 1 Kestrel Mirror 0 0)\n" + ShowLine(10, {{'l', 7}, {'r', 5}});
+  const std::string rcl =
+      "10,0\tRecv Kestrel_7: (kick 20 0)\n"
+      "10,0\t(referee free_kick_l)\n"
+      "12,0\tRecv Mirror_5: (kick 100 0)\n"
+      "12,0\tRecv Kestrel_7: (kick 100 0)\n"
+      "12,0\t(referee play_on)\n";
   const MatchRecord m = Read(rcg, rcl);
   const std::vector<std::string> failures = matchlog::CheckRestartsTaken(m);
   ASSERT_EQ(failures.size(), 1u) << Joined(failures);
-  EXPECT_EQ(failures[0], "free_kick_l at cycle 10 for left (left): put in play by right (right) at cycle 12");
+  EXPECT_EQ(failures[0],
+            "free_kick_l at cycle 10 for Kestrel (left): put in play by Mirror (right) at cycle 12");
 }
 
 // 22 players acting in every cycle from 1 to `last`, unless `idle` says otherwise; the
@@ -291,6 +298,10 @@ TEST(MatchLogPlayers, ShareOfCyclesWithABodyCommand) {
   const std::vector<std::string> loose = matchlog::CheckPlayersAct(m, 0.9);
   EXPECT_FALSE(Mentions(loose, "player 6")) << Joined(loose);
   EXPECT_TRUE(Mentions(loose, "player 5")) << Joined(loose);
+  const std::string summary = matchlog::Summary(m);
+  EXPECT_NE(summary.find("fewest cycles with a body command: right (right) player 2, 68 of 99 (68.7 %)"),
+            std::string::npos)
+      << summary;
 }
 
 TEST(MatchLogPlayers, PlayerThatNeverConnects) {

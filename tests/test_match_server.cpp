@@ -80,6 +80,11 @@ TEST(MatchOnServer, TwoCopiesOfTheTeamPlayTwoHalves) {
   std::cout << matchlog::Summary(match);
   ASSERT_TRUE(match.time_over) << "the message log holds no time_over";
 
+  double last_end = 0;
+  for (const matchlog::ProcessEnd& e : result.players)
+    if (e.ended && e.seconds_after_time_over > last_end) last_end = e.seconds_after_time_over;
+  std::cout << "  the last player ended " << last_end << " s after time over\n";
+
   bool failed = false;
   failed |= Report("1 players act", kPlayersActOn,
                    matchlog::CheckPlayersAct(match, kMinActingShare));

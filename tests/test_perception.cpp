@@ -2,6 +2,7 @@
 // state, the player lookup and the pitch, on texts from the real server transcripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -580,5 +581,137 @@ TEST(Transcripts, ParseWithoutComplaint) {
     const std::string out = testing::internal::GetCapturedStdout();
     enable_my_error = 0;
     EXPECT_EQ(out.substr(0, 2000), "") << f;
+  }
+}
+
+namespace {
+
+// A quiet sense_body of cycle T with one group replaced: `from` is the text of the
+// good message that `to` stands in for.
+std::string SenseBodyWith(int T, const std::string& from, const std::string& to) {
+  char buf[640];
+  std::snprintf(buf, sizeof buf,
+                "(sense_body %d (view_mode high normal) (stamina 7000 0.9) (speed 0.5 10) (head_angle 20) "
+                "(kick 1) (dash 2) (turn 3) (say 4) (turn_neck 5) (catch 0) (move 1) (change_view 2) "
+                "(arm (movable 0) (expires 0) (target 0 0) (count 0)) (focus (target l 4) (count 1)) "
+                "(tackle (expires 0) (count 2)))",
+                T);
+  std::string m = buf;
+  if (!from.empty()) {
+    const std::size_t at = m.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) m.replace(at, from.size(), to);
+  }
+  return m;
+}
+
+// Parses a message with the console on; returns what it printed.
+std::string ConsoleOf(const std::string& message) {
+  enable_my_error = 1;
+  testing::internal::CaptureStdout();
+  Perceptron::sensory.Parse(message.c_str());
+  const std::string out = testing::internal::GetCapturedStdout();
+  enable_my_error = 0;
+  return out;
+}
+
+int LineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+}  // namespace
+
+// A sense_body carrying a number the server cannot send is skipped as a whole: one
+// console line, the cycle, the records, the view mode and the command counts stay.
+TEST(RangeChecks, SenseBodyOutOfRangeKeepsTheModel) {
+  struct Case {
+    const char* from;
+    const char* to;
+  };
+  const Case cases[] = {
+      {"(stamina 7000 0.9)", "(stamina -1 0.9)"},
+      {"(stamina 7000 0.9)", "(stamina 8001 0.9)"},
+      {"(stamina 7000 0.9)", "(stamina 7000 1.5)"},
+      {"(speed 0.5 10)", "(speed 77777777777777777777777777 10)"},
+      {"(speed 0.5 10)", "(speed -0.5 10)"},
+      {"(speed 0.5 10)", "(speed 0.5 720)"},
+      {"(head_angle 20)", "(head_angle 1000)"},
+      {"(kick 1)", "(kick -1)"},
+      {"(dash 2)", "(dash 2147483647)"},
+      {"(turn 3)", "(turn -2147483648)"},
+      {"(say 4)", "(say 99999999999)"},
+      {"(turn_neck 5)", "(turn_neck -5)"},
+      {"(catch 0)", "(catch -3)"},
+      {"(move 1)", "(move 16777217)"},
+      {"(change_view 2)", "(change_view -2)"},
+      {"(movable 0)", "(movable -1)"},
+      {"(expires 0) (target", "(expires 2147483647) (target"},
+      {"(target 0 0)", "(target 1234567890123456789012345678901234567890 0)"},
+      {"(target 0 0)", "(target 5 9999)"},
+      {"(target l 4)", "(target r 99999999999)"},
+      {"(target l 4)", "(target l 0)"},
+      {"(target l 4)", "(target r 12)"},
+      {"(target l 4)", "(target x 4)"},
+      {"(count 1)) (tackle", "(count -1)) (tackle"},
+      {"(tackle (expires 0)", "(tackle (expires -9)"},
+      {"(count 2)))", "(count 2147483647)))"},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    Sensory& s = Perceptron::sensory;
+    s.Parse(SenseBodyWith(5, "", "").c_str());
+    ASSERT_EQ(s.LastSenseTime, 5);
+    Skill::action.ActionsInvalidation();
+    const SenseBodyInfo before = s.GetSenseBodyInfo(5);
+    const std::string out = ConsoleOf(SenseBodyWith(6, c.from, c.to));
+    EXPECT_EQ(LineCount(out), 1) << c.to << "\n" << out;
+    EXPECT_NE(out.find("out of range"), std::string::npos) << c.to;
+    EXPECT_EQ(s.MessageKind, SensorMessageKind::Other) << c.to;
+    EXPECT_EQ(s.LastSenseTime, 5) << c.to;
+    EXPECT_EQ(wm::situation.CurrentTime, 5) << c.to;
+    EXPECT_EQ(s.SenseRecordTime, 5) << c.to;
+    const SenseBodyInfo& now = s.GetSenseBodyInfo(5);
+    EXPECT_FLOAT_EQ(now.stamina, before.stamina) << c.to;
+    EXPECT_FLOAT_EQ(now.speed, 0.5f) << c.to;
+    EXPECT_EQ(now.turncount, 3) << c.to;
+    EXPECT_EQ(now.dashcount, 2) << c.to;
+    EXPECT_EQ(now.focustarget, 4) << c.to;
+    EXPECT_EQ(now.tacklecount, 2) << c.to;
+    // The agent's counters follow the last good message, so no "Miss" difference can
+    // be taken against a wild count.
+    EXPECT_EQ(Skill::action.turn_count, 3) << c.to;
+    EXPECT_EQ(Skill::action.tackle_count, 2) << c.to;
+  }
+  // The same message within range is read: the table tests the ranges, not the texts.
+  Fresh();
+  Perceptron::sensory.Parse(SenseBodyWith(6, "(target l 4)", "(target r 11)").c_str());
+  EXPECT_EQ(Perceptron::sensory.LastSenseTime, 6);
+  EXPECT_EQ(Perceptron::sensory.GetSenseBodyInfo(6).focustarget, 22);
+}
+
+// A see with one number out of range is skipped whole: one console line, the sight
+// cycle and the landmark and ball records stay as they were.
+TEST(RangeChecks, SeeOutOfRangeKeepsTheModel) {
+  const char* good = "(see 5 ((f c) 13.6 -35 -0 -0.4) ((b) 33.1 -21 0.662 -0.2) ((l r) 40.2 80))";
+  const char* bad[] = {
+      "(see 6 ((f c) 13.6 -35) ((f r t) 755-9.4) ((b) 3 10))",     // a distance below zero
+      "(see 6 ((f c) 13.6 -35) ((b) 99999999999999999999 10))",    // a distance off any pitch
+      "(see 6 ((f c) 13.6 -35) ((b) 3 -181))",                     // a direction beyond 180
+      "(see 6 ((b) 3 10 1234567890123456789012345678901234567890 0))",  // no finite change
+      "(see 6 ((b) 3 10 0.5 -0.2) ((p \"Beta\" 3) 5 4 0 0 500 0))", // a facing beyond 360
+      "(see 6 ((p \"Beta\" 3) 5 4 0 0 10 20 200))",                // a pointing direction
+      "(see 6 ((f c) 200))",                                       // low quality, a direction
+  };
+  for (const char* m : bad) {
+    Fresh();
+    Sensory& s = Perceptron::sensory;
+    s.Parse(SenseBodyWith(5, "", "").c_str());
+    s.Parse(good);
+    ASSERT_EQ(s.LastSightTime, 5);
+    const std::string out = ConsoleOf(m);
+    EXPECT_EQ(LineCount(out), 1) << m << "\n" << out;
+    EXPECT_NE(out.find("out of range"), std::string::npos) << m;
+    EXPECT_EQ(s.MessageKind, SensorMessageKind::Other) << m;
+    EXPECT_EQ(s.LastSightTime, 5) << m;
+    EXPECT_FALSE(s.HasSight(6)) << m;
+    EXPECT_EQ(s.MarkerCountOf(6), 0) << m;
   }
 }

@@ -792,8 +792,11 @@ TEST(ServerModelReferee, OutOfPitchGoalHalfTimeAndTimeOver) {
   EXPECT_EQ(m.score_l(), 1);
   m.receive(a, "(move -10 0)");  // moves are allowed after a goal
   EXPECT_DOUBLE_EQ(m.player(a).pos.x, -10);
+  // The ball stays in the goal through the pause (rolling on behind the line, as the
+  // server moves objects then); the kick-off brings it to the centre.
   int steps = 1;
   while (m.play_mode().mode == Mode::Goal) {
+    EXPECT_GT(m.ball().pos.x, 52.5);
     m.step();
     ++steps;
   }
@@ -823,6 +826,42 @@ TEST(ServerModelReferee, OutOfPitchGoalHalfTimeAndTimeOver) {
   EXPECT_EQ(hears, (std::vector<std::string>{"(hear 400 referee time_up)", "(hear 400 referee time_over)"}));
   m.run_steps(3);
   EXPECT_EQ(m.time(), 400);
+}
+
+// A restart nobody takes becomes a drop ball after drop_ball_time steps: the kick-off
+// as well as the other set pieces; the ball stays where it was and play goes on.
+TEST(ServerModelReferee, RestartNotTakenBecomesADropBall) {
+  Config c;
+  c.kick_off_steps = 0;
+  c.params = {{"half_time", "100"}};  // 1000 cycles: the five restarts fit in one half
+  Model m(c);
+  Inbox in;
+  in.attach(m);
+  const int a = m.add_player("Alpha");
+  const int drop = static_cast<int>(m.sp().drop_ball_time);
+  ASSERT_EQ(drop, 100);
+  const struct {
+    PlayMode mode;
+    Vec ball;
+  } restarts[] = {{{Mode::KickOff, 'l'}, {0, 0}},       {{Mode::KickIn, 'r'}, {10, 34}},
+                  {{Mode::CornerKick, 'l'}, {51.5, 33}}, {{Mode::GoalKick, 'r'}, {47, 9.16}},
+                  {{Mode::FreeKick, 'l'}, {10, 5}}};
+  for (const auto& restart : restarts) {
+    const PlayMode& r = restart.mode;
+    SCOPED_TRACE(mode_word(r));
+    m.set_play_mode(r);
+    m.place_ball(restart.ball);
+    in.take(a);
+    for (int k = 1; k < drop; ++k) m.step();
+    EXPECT_EQ(m.play_mode(), r);
+    const int at = m.time();
+    m.step();
+    EXPECT_EQ(m.play_mode().mode, Mode::PlayOn);
+    EXPECT_DOUBLE_EQ(m.ball().pos.x, restart.ball.x);
+    const std::vector<std::string> hears = Inbox::starting(in.take(a), "(hear");
+    ASSERT_FALSE(hears.empty());
+    EXPECT_EQ(hears.front(), "(hear " + std::to_string(at + 1) + " referee drop_ball)");
+  }
 }
 
 TEST(ServerModelReferee, BeforeKickOffOnlyTurnsAndMovesAct) {

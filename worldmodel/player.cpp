@@ -670,6 +670,21 @@ void MySelf::estimate_pos(int t) {
   update_time = t;
 }
 
+void MySelf::TakeMove(const TVector<float>& point) {
+  const int now = wm::situation.CurrentTime;
+  pos_ring.Store(now, point);
+  poscorrection.Store(now, TVector<float>());
+  pos = point;
+  conf = 1.0f;
+  active_radius = 0.0f;
+  radius_ring.Store(now, 0.0f);
+  update_time = std::max(update_time, now);
+  // The particles still stand where the agent was; and a sight of this cycle may have
+  // been taken before the move.
+  posfilter.Reset();
+  last_seen_time = std::max(last_seen_time, now);
+}
+
 void MySelf::update_end() {
   Player::update_end();
   const int now = wm::situation.CurrentTime;

@@ -194,6 +194,12 @@ class MySelf : public Player {
   TVector<float> PredictPosWithWait(float dir, float power, int n, int w) const;
   TVector<float> PredictPosWithTurnDash(float dir, float power) const;
 
+  // The agent's own "(move x y)" that the server carries out (in a stopped clock, or the
+  // goalkeeper's move with the ball in hand): from this cycle on the agent stands at
+  // `point` with full confidence, facing as before. The localisation starts afresh
+  // from the next sight, and the jump is no position correction for the other objects.
+  void TakeMove(const TVector<float>& point);
+
   void TimeShift();
 
   TimedDataArray<float, 12> stamina_ring;

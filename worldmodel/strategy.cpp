@@ -59,8 +59,12 @@ void Situation::OnChangeMode(TeamPlayMode mode) {
     default:
       break;
   }
-  if (mode == PM_Before_Kick_Off || mode == PM_My_Kick_Off || mode == PM_Their_Kick_Off) {
-    // The ball is at the centre spot, at rest.
+  const bool kick_off = mode == PM_My_Kick_Off || mode == PM_Their_Kick_Off;
+  if (kick_off || mode == PM_Half_Time) AfterGoal = false;
+  // The ball is at the centre spot, at rest: before a half's kick-off and from every
+  // kick-off on. After a goal it stays in the goal, where it is seen, until the
+  // kick-off brings it to the centre.
+  if (kick_off || (mode == PM_Before_Kick_Off && !AfterGoal)) {
     const TimedData<NoiseVector> centre(NoiseVector(0, 0, 0), CurrentTime);
     wm::ball.Parse_HearPos(centre);
     wm::ball.Parse_HearVel(centre);
@@ -131,6 +135,7 @@ void Situation::TakePenaltySide() {
 void Situation::UpdateScore(char side) {
   if (side == MySide) ++OurScore;
   else ++TheirScore;
+  AfterGoal = true;
 }
 
 bool Situation::SetSituationMode(float a, float d, float s, const TVector<float>& ball) {

@@ -155,6 +155,9 @@ class Situation : public FieldStateTrack {
   bool GoalieKickMode = false;
   int OurScore = 0;
   int TheirScore = 0;
+  // A goal was announced and its kick-off has not begun: the server leaves the ball in
+  // the goal until then.
+  bool AfterGoal = false;
   char MySide = 'l';
   char TheirSide = 'r';
   int OurControllers[MAX_CONTROLLERS] = {0, 0, 0, 0, 0};

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iomanip>
 #include <istream>
 #include <memory>
 #include <sstream>
@@ -132,6 +133,22 @@ void Skip(MatchRecord* m, const char* log, int line_no, const std::string& line)
   if (m->skipped_lines++ < 10)
     m->skipped.push_back(std::string(log) + " line " + std::to_string(line_no) + ": " +
                          line.substr(0, 80));
+}
+
+// The side of the player whose kick command the message log line records
+// ("T,S\tRecv Team_N: (kick P D)"), -1 when the line records none of a known team.
+int KickerSide(const std::string& line, const MatchRecord& m) {
+  const size_t recv = line.find("\tRecv ");
+  if (recv == std::string::npos) return -1;
+  const size_t colon = line.find(": (kick ", recv);
+  if (colon == std::string::npos) return -1;
+  const std::string sender = line.substr(recv + 6, colon - recv - 6);
+  const size_t underscore = sender.rfind('_');
+  if (underscore == std::string::npos) return -1;
+  const std::string team = sender.substr(0, underscore);
+  for (int side = 0; side < 2; ++side)
+    if (m.sides[side].team == team) return side;
+  return -1;
 }
 
 struct PlayerTrack {
@@ -287,7 +304,13 @@ MatchRecord ReadMatch(std::istream& rcg, std::istream& rcl) {
   int pending = -1;  // index of the restart awaiting its next decision
   while (std::getline(rcl, line)) {
     ++line_no;
-    if (line.find("(referee") == std::string::npos) continue;
+    // Who put a restart in play: the first kick command the log holds after the award (the
+    // log keeps the order in which the server took commands and decisions).
+    if (pending >= 0 && m.restarts[pending].taker_side < 0) {
+      const int kicker = KickerSide(line, m);
+      if (kicker >= 0) m.restarts[pending].taker_side = kicker;
+    }
+    if (line.find("\t(referee") == std::string::npos) continue;
     RefereeCall call;
     if (!ParseReferee(line, &call)) {
       Skip(&m, "message log", line_no, line);
@@ -345,22 +368,6 @@ MatchRecord ReadMatch(std::istream& rcg, std::istream& rcl) {
       }
       ++f.cycles;
       if (t.body[i].second > t.body[i - 1].second) ++f.cycles_with_body;
-    }
-  }
-  // Who put each restart in play: the first kick after it was awarded, up to the step of
-  // the next decision.
-  for (Restart& r : m.restarts) {
-    // A command logged at cycle T acts in the step to T + 1, and so does a decision logged
-    // at T with no stopped steps; a decision in a stopped step (the clock standing at T)
-    // comes before the commands that act in the step to T + 1.
-    const int from = r.time + (r.stopped == 0 ? 2 : 1);
-    const int until = r.next_time < 0 ? m.last_cycle : r.next_time + 1;
-    for (const Kick& k : m.kicks) {
-      if (k.time >= from && k.time <= until) {
-        r.taker_side = k.side;
-        break;
-      }
-      if (k.time > until) break;
     }
   }
   return m;
@@ -425,6 +432,8 @@ std::vector<std::string> CheckRestartsTaken(const MatchRecord& match) {
       o << r.next << " at cycle " << r.next_time;
     else
       o << "not taken, " << r.next << " at cycle " << r.next_time;
+    if (r.next == "half_time" || StartsWith(r.next, "time_up"))
+      o << " (" << r.next_time - r.time << " cycles after the award)";
     failures.push_back(o.str());
   }
   // A fault that ends no restart of the list (the list already names those).
@@ -495,6 +504,21 @@ std::string Summary(const MatchRecord& match) {
     o << "  " << SideName(match, side) << ": kicks " << f.kicks << "  passes " << f.passes << " ("
       << f.passes_lost << " lost)  shots " << f.shots << "  tackles " << f.tackles
       << "  catches " << f.catches << '\n';
+  }
+  // The player closest to missing its cycles.
+  const std::pair<const std::pair<int, int>, PlayerFigures>* lowest = nullptr;
+  auto share = [](const PlayerFigures& f) {
+    return f.cycles > 0 ? static_cast<double>(f.cycles_with_body) / f.cycles : 0.0;
+  };
+  for (const auto& entry : match.players)
+    if (lowest == nullptr || share(entry.second) < share(lowest->second)) lowest = &entry;
+  if (lowest != nullptr) {
+    const PlayerFigures& f = lowest->second;
+    o << "  fewest cycles with a body command: " << SideName(match, lowest->first.first)
+      << " player " << lowest->first.second << ", " << f.cycles_with_body << " of " << f.cycles
+      << " (" << std::fixed << std::setprecision(1) << 100.0 * share(f) << " %)\n";
+    o.unsetf(std::ios::fixed);
+    o << std::setprecision(6);
   }
   std::map<std::string, int> decisions;
   for (const RefereeCall& c : match.referee) ++decisions[c.word];

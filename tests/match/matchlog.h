@@ -66,7 +66,7 @@ struct Restart {
   int side = 0;       // the side it belongs to
   std::string next;   // the next referee decision ("play_on" when taken), "" if none
   int next_time = -1;
-  int taker_side = -1;  // side of the first kick after it was awarded, -1 if none seen
+  int taker_side = -1;  // side of the first kick command after the award, -1 if none
   bool Taken() const;   // the entitled side put the ball in play
 };
 

@@ -715,6 +715,9 @@ void Model::referee_before_step() {
   case Mode::Goal:
     if (mode_steps_ > kAfterGoalWait) kick_off();
     break;
+  // A restart nobody takes within drop_ball_time steps becomes a drop ball, the
+  // kick-off included.
+  case Mode::KickOff:
   case Mode::KickIn:
   case Mode::CornerKick:
   case Mode::GoalKick:
