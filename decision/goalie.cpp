@@ -146,9 +146,10 @@ bool Goalie::TeammatePlayedLast() {
   // teammate there kicked the ball last (the agent's own touches after a teammate's
   // kick do not make a catch legal either).
   const ControlHistory& hist = wm::situation.CtrlHist;
-  const int stored = std::min(hist.count, ControlHistory::SIZE);
+  const int size = ControlHistory::SIZE;
+  const int stored = std::min(hist.count, size);
   for (int k = 0; k < stored; ++k) {
-    const int player = hist.entries[(hist.head - k + ControlHistory::SIZE) % ControlHistory::SIZE].player;
+    const int player = hist.entries[(hist.head - k + size) % size].player;
     if (player == Agent::MyNumber || player < 0) continue;
     return Player::IsMyPlayer(player);
   }
