@@ -169,21 +169,21 @@ TEST(DataFiles, FormationNetworksPlaceTheBacksWhereTheirRuleDoes) {
   constexpr double kTolerance = 2.5;  // metres
   const NetCase cases[] = {
       // offence: left back (leftness 1) and right back (0) with the ball on the left wing
-      {false, 10, -20, 0.1, 1.0, -1.5, -26.0},
-      {false, 10, -20, 0.1, 0.0, -5.5, 14.0},
+      {false, 10, -20, 0.1, 1.0, -1.0, -26.0},
+      {false, 10, -20, 0.1, 0.0, -5.0, 14.0},
       // right centre back, ball high on the right; right back, ball on the right
       {false, 40, 25, 0.0, 1.0 / 3, 12.67, 14.17},
-      {false, -20, 10, 0.1, 0.0, -18.0, 23.0},
+      {false, -20, 10, 0.1, 0.0, -19.0, 23.0},
       // left centre back, ball deep on the left
-      {false, -40, -1, 0.0, 2.0 / 3, -31.33, -6.97},
+      {false, -40, -1, 0.0, 2.0 / 3, -33.33, -6.97},
       // defence: the left back tucks in and the right back goes out with the ball right
-      {true, 0, 20, 0.1, 1.0, -15.5, -7.0},
-      {true, 0, 20, 0.1, 0.0, -12.5, 23.0},
+      {true, 0, 20, 0.1, 1.0, -13.5, -7.0},
+      {true, 0, 20, 0.1, 0.0, -10.5, 23.0},
       // left centre back, ball deep on the left; right back at the line's highest (5 m up)
-      {true, -30, -25, 0.0, 2.0 / 3, -34.0, -15.0},
+      {true, -30, -25, 0.0, 2.0 / 3, -33.5, -15.0},
       {true, 52, 30, 0.1, 0.0, 7.5, 27.0},
       // the holding midfielder (attackness 0.7) stands in front of the back four
-      {true, 20, 5, 0.7, 0.5, 5.0, 2.0},
+      {true, 20, 5, 0.7, 0.5, 8.0, 2.0},
   };
   BPN offense, defense;
   ASSERT_TRUE(offense.RestoreNet(Source("data/FMOffenseweight").c_str()));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -393,3 +394,28 @@ TEST_F(Coach, FormationDefineLoadsTheOpponentsNetwork) {
 }
 
 }  // namespace
+
+// A teammate's message with a direction or speaker out of range is skipped with one
+// console line; the last good message's direction and speaker stay.
+TEST(Hear, OutOfRangeNumbersAreSkipped) {
+  const char* bad[] = {
+      " 181 our 2 \"a2t10\")",
+      " -720 our 2 \"a2t10\")",
+      " 77777777777777777777777777777777777777777 our 2 \"a2t10\")",
+      " -28 our 12 \"a2t10\")",
+      " -28 our 0 \"a2t10\")",
+      " -28 our 99999999999 \"a2t10\")",
+  };
+  for (const char* text : bad) {
+    Fresh('l');
+    Hear(1, " -28 our 2 \"a2t10\")");
+    ASSERT_TRUE(Perceptron::sensory.TeamSayTaken);
+    Perceptron::sensory.TeamSayTaken = false;
+    const Heard h = Hear(2, text);
+    EXPECT_EQ(std::count(h.console.begin(), h.console.end(), '\n'), 1) << text << h.console;
+    EXPECT_NE(h.console.find("out of range"), std::string::npos) << text;
+    EXPECT_FALSE(Perceptron::sensory.TeamSayTaken) << text;
+    EXPECT_FLOAT_EQ(Perceptron::sensory.SayDirection, -28.0f) << text;
+    EXPECT_EQ(Perceptron::sensory.SayerNumber, 2) << text;
+  }
+}

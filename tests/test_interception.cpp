@@ -88,6 +88,9 @@ TEST(InterceptUtil, StraightRunTest) {
       {{0, 0}, 0, 2, {10, 5}, 90, 0},     // the player runs away from the crossing
       {{0, 0}, 0, 1, {40, 5}, -90, 2},    // the ball comes far too late
       {{0, 0}, 0, 2, {10, 5}, -90, 1},    // crossing at (10, 0): 5 m, the ball there by then
+      // A player estimate off any pitch (from a wild speed) gives no cycle count at all.
+      {{0, 0}, 0, 2, {10, 1e30f}, -90, 0},
+      {{0, 0}, 0, 2, {10, 3e38f}, -90, 0},
   };
   for (const Case& c : cases) {
     const int r = u.interception_test(Ray(c.ball, c.ball_dir), Ray(c.player, c.run_dir), c.speed, c.run_dir, out, info);
