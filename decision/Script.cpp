@@ -257,9 +257,12 @@ bool MySetPlay::Kicker(int receiver_role, float speed) {
     case 7:
     default:
       if (ball.kickable) {
-        // A receiver standing in as the kicker plays the ball toward the receive point.
+        // Toward the receiver when it is in sight; otherwise (and for a receiver standing
+        // in as the kicker) toward the receive point, which lies on the pitch.
         const int receiver = wm::rolemap.NumberOfRole(receiver_role);
-        const float dir = receiver == Agent::MyNumber ? (R - wm::Self.pos).Angle() : wm::GetPlayer(receiver).global_dir;
+        const Player& mate = wm::GetPlayer(receiver);
+        const bool seen = receiver != Agent::MyNumber && mate.conf >= 0.5f;
+        const float dir = seen ? mate.global_dir : (R - wm::Self.pos).Angle();
         Skill::kick.smartkick(speed, dir, KK_Exact);
       } else {
         step = 1;

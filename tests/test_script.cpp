@@ -133,7 +133,17 @@ TEST_F(ScriptTest, KickerTurnsRoundWhileTheBallIsLostAndKicksAnywayLate) {
   Agent::mediator.ResetBuffer();
   EXPECT_TRUE(Agent::script.trytorun());
   EXPECT_EQ(play().step, 7);
-  EXPECT_EQ(Best().type, CMD_kick);
+  PrioredCommand kick = Best();
+  EXPECT_EQ(kick.type, CMD_kick);
+  // Toward role 9's player, at (30, 20): 33 degrees, 23 from the body.
+  EXPECT_NEAR(kick.param2, 23.2f, 3.0f);
+  // With role 9's player out of sight, toward R = (6, -2) instead: -17 degrees.
+  wm::MyTeam[8].conf = 0.0f;
+  Agent::mediator.ResetBuffer();
+  EXPECT_TRUE(Agent::script.trytorun());
+  kick = Best();
+  EXPECT_EQ(kick.type, CMD_kick);
+  EXPECT_NEAR(kick.param2, -26.9f, 3.0f);
   // The same late at step 3 without the ball in reach: step 7 from the next call.
   Agent::script = Script();
   Agent::script.enroll(ST_MySetPlay);
