@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "perception/perceptron.h"
 #include "runtime/log.h"
@@ -174,45 +175,86 @@ void VisualInfoProcess::UpdateUnkPlayers(int T) {
   }
 }
 
-void VisualInfoProcess::Parse_Fullstate(int T, const char* text) {
-  SightFlags.Store(T, true);
-  const char* p = std::strstr(text, "(ball ");
-  if (!p) return;
-  p += 6;
-  const bool reverse = wm::situation.MySide == 'r';
-  const float sign = reverse ? -1.0f : 1.0f;
-  {
-    float x = get_float(p), y = get_float(p), vx = get_float(p), vy = get_float(p);
-    wm::ball.SetFullState(T, TVector<float>(sign * x, sign * y), TVector<float>(sign * vx, sign * vy));
+namespace {
+
+// One player group of a fullstate, as read.
+struct FullstatePlayer {
+  char side = 0;
+  int number = 0;
+  float x = 0, y = 0, vx = 0, vy = 0, body = 0, neck = 0;
+  int ivalue = 0;
+  float f1 = 0, f2 = 0;
+};
+
+bool FullstateNumbersInRange(const float* ball, const std::vector<FullstatePlayer>& players) {
+  auto within = [](float x, float limit) { return std::isfinite(x) && std::fabs(x) <= limit; };
+  // Positions on the pitch with its margins and room to spare, speeds far above any
+  // object's, facings in degrees.
+  const float kPos = 200.0f, kVel = 50.0f, kAngle = 360.0f, kValue = 1.0e6f;
+  if (!within(ball[0], kPos) || !within(ball[1], kPos) || !within(ball[2], kVel) || !within(ball[3], kVel))
+    return false;
+  for (const FullstatePlayer& p : players) {
+    if (!within(p.x, kPos) || !within(p.y, kPos) || !within(p.vx, kVel) || !within(p.vy, kVel)) return false;
+    if (!within(p.body, kAngle) || !within(p.neck, kAngle)) return false;
+    if (!within(static_cast<float>(p.ivalue), kValue) || !within(p.f1, kValue) || !within(p.f2, kValue))
+      return false;
   }
+  return true;
+}
+
+}  // namespace
+
+void VisualInfoProcess::Parse_Fullstate(int T, const char* text) {
+  const char* p = std::strstr(text, "(ball ");
+  if (!p) {
+    SightFlags.Store(T, true);
+    return;
+  }
+  p += 6;
+  float ball[4];
+  for (float& v : ball) v = get_float(p);
   advance_to(')', p);
   if (*p) ++p;
   // One group per player; the loop ends at the end of the text or at a ')', and every
   // step moves the cursor forward, so a malformed message cannot make it loop.
-  while (*p) {
+  std::vector<FullstatePlayer> players;
+  while (*p && players.size() < 64) {
     advance_past_space(p);
     if (*p != '(') break;
     ++p;
-    const char side_letter = *p;
-    if (!side_letter) break;
+    FullstatePlayer g;
+    g.side = *p;
+    if (!g.side) break;
     ++p;
-    const int n = get_int(p);
-    float x = get_float(p), y = get_float(p), vx = get_float(p), vy = get_float(p);
-    float body = get_float(p), neck = get_float(p);
-    int ivalue = get_int(p);
-    float f1 = get_float(p), f2 = get_float(p);
+    g.number = get_int(p);
+    g.x = get_float(p), g.y = get_float(p), g.vx = get_float(p), g.vy = get_float(p);
+    g.body = get_float(p), g.neck = get_float(p);
+    g.ivalue = get_int(p);
+    g.f1 = get_float(p), g.f2 = get_float(p);
     advance_to(')', p);
     if (*p) ++p;
+    players.push_back(g);
+  }
+  if (!FullstateNumbersInRange(ball, players)) {
+    my_error("fullstate with a number out of range, skipped");
+    return;
+  }
+  SightFlags.Store(T, true);
+  const bool reverse = wm::situation.MySide == 'r';
+  const float sign = reverse ? -1.0f : 1.0f;
+  wm::ball.SetFullState(T, TVector<float>(sign * ball[0], sign * ball[1]),
+                        TVector<float>(sign * ball[2], sign * ball[3]));
+  for (FullstatePlayer& g : players) {
     // Only a real uniform number names a player: anything else would land on the null
     // player or on a slot of the unknown-player lists.
-    if (n < 1 || n > 11 || (side_letter != 'l' && side_letter != 'r')) {
-      my_error("fullstate: bad player %c %d", side_letter, n);
+    if (g.number < 1 || g.number > 11 || (g.side != 'l' && g.side != 'r')) {
+      my_error("fullstate: bad player %c %d", g.side, g.number);
       continue;
     }
-    Player& pl = wm::GetPlayer(side_letter, n);
-    if (reverse) body = NormalizeAngle(body + 180.0f, -180.0f);
-    pl.SetFullState(T, TVector<float>(sign * x, sign * y), TVector<float>(sign * vx, sign * vy),
-                    body, neck, static_cast<float>(ivalue), f1, f2);
+    Player& pl = wm::GetPlayer(g.side, g.number);
+    if (reverse) g.body = NormalizeAngle(g.body + 180.0f, -180.0f);
+    pl.SetFullState(T, TVector<float>(sign * g.x, sign * g.y), TVector<float>(sign * g.vx, sign * g.vy),
+                    g.body, g.neck, static_cast<float>(g.ivalue), g.f1, g.f2);
   }
 }
 

@@ -715,3 +715,23 @@ TEST(RangeChecks, SeeOutOfRangeKeepsTheModel) {
     EXPECT_EQ(s.MarkerCountOf(6), 0) << m;
   }
 }
+
+// A fullstate with a number out of range is skipped whole, the players it names first
+// included.
+TEST(RangeChecks, FullstateOutOfRangeKeepsTheModel) {
+  const char* bad[] = {
+      "(fullstate 5 (ball 1 2 0.1 0.2) (l 2 1 2 0 0 0 0 0 0 0) (r 2 -5 99999999999 0 0 0 0 0 0 0))",
+      "(fullstate 5 (ball 1 2 0.1 0.2) (l 2 1 2 0 0 0 0 0 0 0) (r 2 -5 6 0 0 720 0 0 0 0))",
+      "(fullstate 5 (ball 1 2 77777777777777777777777777 0.2) (l 2 1 2 0 0 0 0 0 0 0))",
+  };
+  for (const char* m : bad) {
+    Fresh('l', 3);
+    wm::ball.has_fullstate = false;
+    wm::MyTeam[1].has_fullstate = false;
+    const std::string out = ConsoleOf(m);
+    EXPECT_EQ(LineCount(out), 1) << m << "\n" << out;
+    EXPECT_NE(out.find("out of range"), std::string::npos) << m;
+    EXPECT_FALSE(wm::ball.has_fullstate) << m;
+    EXPECT_FALSE(wm::MyTeam[1].has_fullstate) << m;
+  }
+}
