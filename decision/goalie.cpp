@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "decision/agent.h"
 #include "runtime/clientparam.h"
@@ -59,24 +58,23 @@ constexpr float kCatchSideMargin = 0.1f;
 // Margin on the tackle distance when judging whether a seen tackle reached the ball.
 constexpr float kTackleReachMargin = 0.5f;
 
-// A teammate other than the agent began a tackle after cycle `since` with the ball
-// within his tackle reach. A tackle counts as a kick of the ball, but no control history
-// records it (the tackler may stand up to tackle_dist away); a player is seen tackling
-// through his tackle's freeze, whose first cycle tells when he tackled.
-bool TeammateTackledAfter(int since) {
+// The first cycle of the latest tackle a teammate other than the agent is seen making
+// with the ball within his reach, or `known` when that is later. A player is seen
+// tackling through his tackle's freeze, whose first cycle tells when he tackled.
+int LatestTeammateTackle(int known) {
   const int now = Now();
   const float reach = static_cast<float>(ServerParam::TACKLE_DIST) + kTackleReachMargin;
+  int latest = known;
   for (int n = 1; n <= 11; ++n) {
     if (n == Agent::MyNumber) continue;
     const Player& p = wm::GetPlayer(n);
     if (!p.tackling_now) continue;
     const int start = now - ServerParam::TACKLE_CYCLES + p.tackle_remaining;
-    if (start <= since) continue;
     // The tackle was made in the cycle before the freeze, on the ball as it lay then.
     const int t = start - 1;
-    if ((wm::ball.Pos(t) - p.Pos(t)).mod() < reach) return true;
+    if (start > latest && (wm::ball.Pos(t) - p.Pos(t)).mod() < reach) latest = start;
   }
-  return false;
+  return latest;
 }
 
 }  // namespace
@@ -98,6 +96,7 @@ void Goalie::RebuildSafeLine() {
 int Goalie::Smartgoalie() {
   it_count = 0;
   RebuildSafeLine();
+  NoteTeammateTackles();
   const Ball& ball = wm::ball;
   if (ball.distance > ServerParam::catch_area_l) {
     kicked_out = false;
@@ -131,6 +130,7 @@ int Goalie::Smartgoalie() {
 
 int Goalie::GoalieDefense() {
   kicked_out = false;
+  NoteTeammateTackles();
   if (Ifcare()) {
     RebuildSafeLine();
     DefendMove();
@@ -164,20 +164,23 @@ bool Goalie::CatchInReach() {
   return wm::ball.distance * SinDeg(beyond) <= 0.5f * ServerParam::catch_area_w - kCatchSideMargin;
 }
 
-bool Goalie::TeammatePlayedLast() {
+void Goalie::NoteTeammateTackles() { mate_tackle_cycle = LatestTeammateTackle(mate_tackle_cycle); }
+
+bool Goalie::TeammatePlayedLast() const {
   // The latest controller in the ball's control history other than the agent: a
   // teammate there kicked the ball last (the agent's own touches after a teammate's
-  // kick do not make a catch legal either). After an opponent's control, a teammate's
-  // tackle since then played it last.
+  // kick do not make a catch legal either). A tackle counts as a kick, but no control
+  // history records the tackler (he may stand up to tackle_dist away): a teammate's
+  // tackle after that controller played the ball last.
   const ControlHistory& hist = wm::situation.CtrlHist;
   const int size = ControlHistory::SIZE;
   const int stored = std::min(hist.count, size);
   for (int k = 0; k < stored; ++k) {
     const ControlHistory::Entry& entry = hist.entries[(hist.head - k + size) % size];
     if (entry.player == Agent::MyNumber || entry.player < 0) continue;
-    return Player::IsMyPlayer(entry.player) || TeammateTackledAfter(entry.time);
+    return Player::IsMyPlayer(entry.player) || mate_tackle_cycle > entry.time;
   }
-  return TeammateTackledAfter(std::numeric_limits<int>::min());
+  return mate_tackle_cycle > kNoTackle;
 }
 
 void Goalie::Catchball() { Skill::action.seize(CatchDirection()); }

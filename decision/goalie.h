@@ -61,8 +61,10 @@ class Goalie {
   static bool CatchInReach();
   // A teammate kicked the ball last, so catching it would be a back pass: the latest
   // controller other than the agent in the situation's control history is a teammate,
-  // or a teammate seen tackling tackled the ball after that controller.
-  static bool TeammatePlayedLast();
+  // or a teammate tackled the ball after that controller.
+  bool TeammatePlayedLast() const;
+  // Keeps mate_tackle_cycle up to date from the teammates seen tackling now.
+  void NoteTeammateTackles();
   // One more dash before catching brings the ball nearer.
   bool CatchWait() const;
   // Proposes the clearing kick.
@@ -123,6 +125,10 @@ class Goalie {
   Ray defence_ray;
   PassiveITInfo best_unreachable;
   bool kicked_out = false;  // while set, Smartgoalie does not catch
+  // The cycle a teammate last tackled the ball (kNoTackle: none seen); a tackle ends
+  // its tackler's freeze long before the ball may reach the keeper.
+  static constexpr int kNoTackle = -1000000;
+  int mate_tackle_cycle = kNoTackle;
 
  private:
   // safe_line from the current safecatch_width.

@@ -254,6 +254,7 @@ TEST_F(GoalieTest, BallATeammateTackledAfterTheOpponentIsKickedNotCaught) {
   Player& mate = wm::MyTeam[6];  // number 7
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tackle_start * 10 + c.tackler_dist);
+    keeper = Goalie();
     wm::situation.CtrlHist = ControlHistory();
     wm::situation.CtrlHist.append(15, 94);
     mate = Player();
@@ -267,6 +268,17 @@ TEST_F(GoalieTest, BallATeammateTackledAfterTheOpponentIsKickedNotCaught) {
     }
     EXPECT_EQ(CatchesBallAtFeet(), c.caught);
   }
+  // The ball reaches the keeper after the tackler's freeze has ended: the tackle seen
+  // during it still counts.
+  keeper = Goalie();
+  mate.tackle_remaining = ServerParam::TACKLE_CYCLES - 4;  // a tackle of cycle 96 (the ball then at 1.8 m)
+  wm::ball.pos_ring.Store(95, TVector<float>(-30.0f, 5.0f));
+  mate.pos_ring.Store(95, TVector<float>(-30.0f, 6.8f));
+  keeper.GoalieDefense();  // seen at cycle 100
+  mate.tackling_now = false;
+  SetCycle(112);
+  EXPECT_FALSE(CatchesBallAtFeet());
+  SetCycle(100);
   mate = Player();
   wm::ball.pos_ring = decltype(wm::ball.pos_ring)();
 }
