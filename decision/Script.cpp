@@ -69,10 +69,29 @@ bool MySetPlay::ActLikeNoScript() {
   return false;
 }
 
+bool MySetPlay::StandsIn(int kicker_role) {
+  if (wm::Self.role == kicker_role) return false;
+  const TVector<float> b = wm::ball.pos;
+  const float mine = (wm::Self.pos - b).mod();
+  const int left = CyclesUntilRestartDue(Elapsed());
+  if (left > 30) return false;  // the kicker still has the time to come
+  const Player& k = wm::GetPlayer(wm::rolemap.NumberOfRole(kicker_role));
+  // A kicker out of sight counts as out of reach.
+  if (k.conf >= 0.5f && (k.pos - b).mod() <= static_cast<float>(left)) return false;
+  for (int n = 1; n <= 11; ++n) {
+    if (n == Agent::MyNumber || n == wm::FieldInfo.our_goalie) continue;
+    const Player& p = wm::GetPlayer(n);
+    if (p.conf >= 0.5f && (p.pos - b).mod() < mine) return false;
+  }
+  return true;
+}
+
 bool MySetPlay::ZonePlay(int zone) {
   const ZoneRoles& r = kZoneRoles[zone];
   const int role = wm::Self.role;
-  if (role == r.kicker) return kicker(r.receiver);
+  // When the zone's kicker cannot reach the ball at a run before the restart is due,
+  // the field player nearest to it takes the restart instead.
+  if (role == r.kicker || StandsIn(r.kicker)) return kicker(r.receiver);
   if (role == r.receiver) return receiver();
   if (role == r.waiting) return true;
   return ActLikeNoScript();
@@ -160,10 +179,10 @@ bool MySetPlay::DoMyGoal_Kick() {
 bool MySetPlay::DoMyCornerKick() {
   const int role = wm::Self.role;
   if (wm::ball.pos.y < 0.0f) {
-    if (role == 10) return cornerkicker(7);
+    if (role == 10 || StandsIn(10)) return cornerkicker(7);
     if (role == 7) return cornerreceiver();
   } else {
-    if (role == 11) return cornerkicker(8);
+    if (role == 11 || StandsIn(11)) return cornerkicker(8);
     if (role == 8) return cornerreceiver();
   }
   if (role == 9) return cornertempt();
@@ -188,6 +207,8 @@ bool MySetPlay::cornerkicker(int receiver_role) { return Kicker(receiver_role, 2
 bool MySetPlay::Kicker(int receiver_role, float speed) {
   const Ball& ball = wm::ball;
   R = getrecvec();
+  // Out of time: the first cycle the ball is in reach is the kick, not a look-over.
+  if (step != 7 && ball.kickable && !BallLost() && RestartIsDue(Elapsed())) step = 7;
   switch (step) {
     case 1:
       if (BallLost()) {
@@ -236,8 +257,10 @@ bool MySetPlay::Kicker(int receiver_role, float speed) {
     case 7:
     default:
       if (ball.kickable) {
-        const Player& mate = wm::GetPlayer(wm::rolemap.NumberOfRole(receiver_role));
-        Skill::kick.smartkick(speed, mate.global_dir, KK_Exact);
+        // A receiver standing in as the kicker plays the ball toward the receive point.
+        const int receiver = wm::rolemap.NumberOfRole(receiver_role);
+        const float dir = receiver == Agent::MyNumber ? (R - wm::Self.pos).Angle() : wm::GetPlayer(receiver).global_dir;
+        Skill::kick.smartkick(speed, dir, KK_Exact);
       } else {
         step = 1;
       }

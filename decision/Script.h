@@ -56,6 +56,11 @@ class MySetPlay : public SetplaySolutions {
 
  private:
   bool Kicker(int receiver_role, float speed);
+  // The agent takes the restart in place of the kicker role: within 30 cycles of the
+  // restart falling due, that player (out of sight, or farther from the ball in metres
+  // than cycles are left) cannot reach the ball in time, and the agent is the field
+  // player nearest to it.
+  bool StandsIn(int kicker_role);
   // The roles of zones 0-6: kicker, receiver and the waiting player.
   bool ZonePlay(int zone);
   struct Placement;

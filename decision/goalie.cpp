@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "decision/agent.h"
 #include "runtime/clientparam.h"
@@ -55,6 +56,28 @@ float OwnMaxSpeed() { return wm::Self.player_speed_max; }
 constexpr float kMaxCatchAngle = 90.0f;
 // Margin against the noise of the seen ball when judging the catch area's width.
 constexpr float kCatchSideMargin = 0.1f;
+// Margin on the tackle distance when judging whether a seen tackle reached the ball.
+constexpr float kTackleReachMargin = 0.5f;
+
+// A teammate other than the agent began a tackle after cycle `since` with the ball
+// within his tackle reach. A tackle counts as a kick of the ball, but no control history
+// records it (the tackler may stand up to tackle_dist away); a player is seen tackling
+// through his tackle's freeze, whose first cycle tells when he tackled.
+bool TeammateTackledAfter(int since) {
+  const int now = Now();
+  const float reach = static_cast<float>(ServerParam::TACKLE_DIST) + kTackleReachMargin;
+  for (int n = 1; n <= 11; ++n) {
+    if (n == Agent::MyNumber) continue;
+    const Player& p = wm::GetPlayer(n);
+    if (!p.tackling_now) continue;
+    const int start = now - ServerParam::TACKLE_CYCLES + p.tackle_remaining;
+    if (start <= since) continue;
+    // The tackle was made in the cycle before the freeze, on the ball as it lay then.
+    const int t = start - 1;
+    if ((wm::ball.Pos(t) - p.Pos(t)).mod() < reach) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -144,16 +167,17 @@ bool Goalie::CatchInReach() {
 bool Goalie::TeammatePlayedLast() {
   // The latest controller in the ball's control history other than the agent: a
   // teammate there kicked the ball last (the agent's own touches after a teammate's
-  // kick do not make a catch legal either).
+  // kick do not make a catch legal either). After an opponent's control, a teammate's
+  // tackle since then played it last.
   const ControlHistory& hist = wm::situation.CtrlHist;
   const int size = ControlHistory::SIZE;
   const int stored = std::min(hist.count, size);
   for (int k = 0; k < stored; ++k) {
-    const int player = hist.entries[(hist.head - k + size) % size].player;
-    if (player == Agent::MyNumber || player < 0) continue;
-    return Player::IsMyPlayer(player);
+    const ControlHistory::Entry& entry = hist.entries[(hist.head - k + size) % size];
+    if (entry.player == Agent::MyNumber || entry.player < 0) continue;
+    return Player::IsMyPlayer(entry.player) || TeammateTackledAfter(entry.time);
   }
-  return false;
+  return TeammateTackledAfter(std::numeric_limits<int>::min());
 }
 
 void Goalie::Catchball() { Skill::action.seize(CatchDirection()); }

@@ -60,7 +60,8 @@ class Goalie {
   // allowed catch direction gives (it is already within catchable_area_l).
   static bool CatchInReach();
   // A teammate kicked the ball last, so catching it would be a back pass: the latest
-  // controller other than the agent in the situation's control history is a teammate.
+  // controller other than the agent in the situation's control history is a teammate,
+  // or a teammate seen tackling tackled the ball after that controller.
   static bool TeammatePlayedLast();
   // One more dash before catching brings the ball nearer.
   bool CatchWait() const;

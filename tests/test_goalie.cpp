@@ -75,6 +75,16 @@ class GoalieTest : public ::testing::Test {
       if (s.rfind(prefix, 0) == 0) return true;
     return false;
   }
+  // Runs the keeper with the ball kickable and catchable at (0.5, 0.5) from it and tells
+  // whether the catch was sent; the proposals stay with the mediator.
+  bool CatchesBallAtFeet() {
+    PlaceBall(0.5f, 0.5f);
+    Skill::action.last_catch_cycle = -100;
+    Agent::mediator.ResetBuffer();
+    UdpSink sink;
+    keeper.Smartgoalie();
+    return AnyStartsWith(sink.TakeAll(), "(catch");
+  }
 
   Goalie keeper;
 };
@@ -219,16 +229,46 @@ TEST_F(GoalieTest, BallATeammateKickedLastIsKickedNotCaught) {
     wm::situation.CtrlHist = ControlHistory();
     int t = 90;
     for (int n : c.controllers) wm::situation.CtrlHist.append(n, t++);
-    PlaceBall(0.5f, 0.5f);  // kickable and catchable
-    Skill::action.last_catch_cycle = -100;
-    Agent::mediator.ResetBuffer();
-    UdpSink sink;
-    keeper.Smartgoalie();
-    EXPECT_EQ(AnyStartsWith(sink.TakeAll(), "(catch"), c.caught);
+    EXPECT_EQ(CatchesBallAtFeet(), c.caught);
     if (!c.caught) {
       EXPECT_EQ(Best().type, CMD_kick);
     }
   }
+}
+
+TEST_F(GoalieTest, BallATeammateTackledAfterTheOpponentIsKickedNotCaught) {
+  // A tackle counts as a kick for the back-pass rule, and the tackler (up to tackle_dist
+  // from the ball) is no controller in the history. A teammate seen tackling since the
+  // opponent's control, from within reach of the ball, played it last.
+  PlaceSelf(-48.0f, 2.0f, 0.0f);
+  struct Case {
+    int tackle_start;    // first cycle of the teammate's tackle freeze (0: no tackle)
+    float tackler_dist;  // from the ball as it lay in the cycle before
+    bool caught;
+  } cases[] = {
+      {0, 0.0f, true},      // the opponent's ball
+      {96, 1.8f, false},    // tackled after the opponent's control (cycle 94)
+      {96, 3.5f, true},     // a tackle out of reach of the ball
+      {94, 1.8f, true},     // the opponent still had it after the tackle began
+  };
+  Player& mate = wm::MyTeam[6];  // number 7
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tackle_start * 10 + c.tackler_dist);
+    wm::situation.CtrlHist = ControlHistory();
+    wm::situation.CtrlHist.append(15, 94);
+    mate = Player();
+    if (c.tackle_start > 0) {
+      const int t = c.tackle_start - 1;
+      const TVector<float> ball_then(-30.0f, 5.0f);
+      wm::ball.pos_ring.Store(t, ball_then);
+      mate.pos_ring.Store(t, ball_then + TVector<float>(0.0f, c.tackler_dist));
+      mate.tackling_now = true;
+      mate.tackle_remaining = ServerParam::TACKLE_CYCLES - (100 - c.tackle_start);
+    }
+    EXPECT_EQ(CatchesBallAtFeet(), c.caught);
+  }
+  mate = Player();
+  wm::ball.pos_ring = decltype(wm::ball.pos_ring)();
 }
 
 TEST_F(GoalieTest, KickableBallOutsideTheAreaIsClearedAtFullSpeed) {

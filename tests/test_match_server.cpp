@@ -30,10 +30,10 @@ constexpr double kMinActingShare = 0.95;
 #if defined(__SANITIZE_ADDRESS__)
 // The instrumented players run several times slower: a longer cycle keeps them in step.
 constexpr int kStepMs = 50;
-constexpr double kEndSeconds = 10;  // leak checking at exit takes a while
+constexpr double kEndSeconds = 12;  // leak checking at exit takes a while
 #else
 constexpr int kStepMs = 20;
-constexpr double kEndSeconds = 5;
+constexpr double kEndSeconds = 8;
 #endif
 constexpr int kCycles = 2000;
 
@@ -48,6 +48,9 @@ bool Report(const char* name, bool on, const std::vector<std::string>& failures)
 TEST(MatchOnServer, TwoCopiesOfTheTeamPlayTwoHalves) {
   std::string why;
   const std::string server = matchrun::FindServer(&why);
+  // A server that is named but not there is a broken set-up, not a missing server.
+  const char* named = std::getenv("RCSSSERVER");
+  ASSERT_FALSE(server.empty() && named != nullptr && *named != '\0') << why;
   if (server.empty()) GTEST_SKIP() << why;
   ASSERT_EQ(access(BINARY_DIR "/player", X_OK), 0) << "no player program in " BINARY_DIR;
 

@@ -554,3 +554,46 @@ TEST_F(RunScene, BacksDropIntoTheRunnersPath) {
   }
   delete s;
 }
+
+// ---- defensive task points --------------------------------------------------------------
+
+// A teammate blocks a standing opponent on his way to the goal mouth: at once on the way
+// when he is already that close, further back along it when he must run there first.
+TEST_F(RunScene, BlockPointOnTheOpponentsWayToTheGoal) {
+  Me(9, "FC", 10, 0);
+  Player& O = wm::TheirTeam[5];
+  Place(O, -20, 0);
+  O.vel = TVector<float>();
+  wm::situation.BallFree = false;
+  wm::situation.BallController = 17;
+  Player& D = wm::MyTeam[3];
+  D.SetRole(4, "DC");
+  struct Case {
+    TVector<float> defender;
+    float max_x, min_x;  // where on the way (y = 0) the point lies
+  } cases[] = {
+      {{-21.5f, 0.3f}, -20.99f, -21.01f},  // within the head start of J = (-21, 0)
+      {{-30.0f, 6.0f}, -21.0f, -52.5f},    // the nearest point he reaches in time
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.defender.x);
+    Place(D, c.defender.x, c.defender.y);
+    TVector<float> point;
+    DF_Arrangement::getblockposition(4, 17, point);
+    EXPECT_LE(point.x, c.max_x);
+    EXPECT_GE(point.x, c.min_x);
+    EXPECT_NEAR(point.y, 0.0f, 1e-3f);
+  }
+}
+
+// Whatever the formation says, a back's formation point is never ahead of the ball.
+TEST_F(RunScene, ABacksFormationPointStaysBehindTheBall) {
+  Me(9, "FC", 10, 0);
+  Player& D = wm::MyTeam[3];
+  D.SetRole(4, "DR");
+  Place(D, -25, 10);
+  HeldBall(TVector<float>(-28, 15), TVector<float>(30, 0));
+  wm::situation.BallController = 0;
+  const TVector<float> p = DF_Arrangement::adjusted_defensivepoint(TVector<float>(-20, 12), 4);
+  EXPECT_LE(p.x, -28.0f);
+}

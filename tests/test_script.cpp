@@ -118,7 +118,7 @@ TEST_F(ScriptTest, KickerTurnsRoundWhileTheBallIsLostAndKicksAnywayLate) {
   EXPECT_EQ(play().step, 1);
 
   // Short of drop_ball_time - 30 cycles into the mode the kicker keeps waiting for its
-  // receiver; from then on step 3 goes straight on to the kick.
+  // receiver; from then on, with the ball in reach, it kicks at once.
   wm::ball.conf = 1.0f;
   ASSERT_EQ(ServerParam::drop_ball_time, 100);
   PlaceMate(9, 30.0f, 20.0f);  // nowhere near R
@@ -130,13 +130,17 @@ TEST_F(ScriptTest, KickerTurnsRoundWhileTheBallIsLostAndKicksAnywayLate) {
   Agent::script = Script();
   Agent::script.enroll(ST_MySetPlay);
   SetCycle(170);
-  EXPECT_TRUE(Agent::script.trytorun());
-  EXPECT_TRUE(Agent::script.trytorun());
-  EXPECT_TRUE(Agent::script.trytorun());
-  EXPECT_EQ(play().step, 7);
   Agent::mediator.ResetBuffer();
   EXPECT_TRUE(Agent::script.trytorun());
+  EXPECT_EQ(play().step, 7);
   EXPECT_EQ(Best().type, CMD_kick);
+  // The same late at step 3 without the ball in reach: step 7 from the next call.
+  Agent::script = Script();
+  Agent::script.enroll(ST_MySetPlay);
+  play().step = 3;
+  wm::ball.kickable = false;
+  EXPECT_TRUE(Agent::script.trytorun());
+  EXPECT_EQ(play().step, 7);
 }
 
 TEST_F(ScriptTest, ReceiverRunsToTheReceivePointAndWaits) {
@@ -198,6 +202,46 @@ TEST_F(ScriptTest, KickerAndReceiverRunFasterWhenTheWalkWouldComeTooLate) {
     ASSERT_EQ(best.type, CMD_dash);
     EXPECT_NEAR(0.45f + best.param1 * Skill::action.Dashrate(), c.speed, 0.01f);
   }
+}
+
+// A kick-in 28 cycles before the half ends, for the right inside midfielder (role 8),
+// who stands 35 m away: within 30 cycles of the restart falling due the field player
+// nearest to the ball runs to take it instead; nobody else does, nor anyone while the
+// kicker can still come.
+TEST_F(ScriptTest, NearestPlayerTakesTheRestartWhenTheKickerCannotComeInTime) {
+  const int half = ServerParam::half_time;
+  ServerParam::half_time = 1000;
+  struct Case {
+    int role, now;
+    float kicker_x;     // where role 8 stands (conf 1): at y = 8, or at y = 24 when near
+    bool nearer_mate;   // number 4 stands 2 m from the ball
+    bool runs;
+  } cases[] = {
+      {9, 1975, -36.0f, false, true},   // 15 cycles left, the kicker 35 m off
+      {11, 1975, -36.0f, false, true},  // the receiver itself is nearest
+      {9, 1975, -36.0f, true, false},   // someone is nearer
+      {9, 1975, -12.0f, false, false},  // the kicker 10 m off can still come
+      {9, 1950, -36.0f, false, false},  // 40 cycles left: the kicker still has time
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "role " << c.role << " now " << c.now << " kicker x " << c.kicker_x);
+    Agent::script = Script();
+    Agent::mediator.ResetBuffer();
+    Be(c.role);
+    Mode(PM_My_Kick_In, 1972, c.now);
+    PlaceSelf(-5.0f, 28.0f, 0.0f);
+    PlaceBall(-7.0f, 6.0f);  // the ball at (-12, 34): zone 4, kicker 8, receiver 11
+    for (int n = 1; n <= 11; ++n) wm::MyTeam[n - 1].conf = 0.0f;
+    PlaceMate(8, c.kicker_x, c.kicker_x < -20.0f ? 8.0f : 24.0f);
+    if (c.nearer_mate) PlaceMate(4, -12.0f, 32.0f);
+    Agent::script.enroll(ST_MySetPlay);
+    Agent::script.trytorun();
+    Agent::mediator.ResetBuffer();
+    Agent::script.trytorun();
+    const bool to_ball = play().step >= 2 && play().run.target == wm::ball.pos;
+    EXPECT_EQ(to_ball, c.runs);
+  }
+  ServerParam::half_time = half;
 }
 
 TEST_F(ScriptTest, WaitingPlayerProposesNothingAndOthersPlayTheFormation) {

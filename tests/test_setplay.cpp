@@ -17,6 +17,9 @@
 #include "servermodel/model.h"
 #include "setplay_fixture.h"
 #include "support/udp_sink.h"
+#include "support/wm_scene.h"
+#include "worldmodel/formationset.h"
+#include "worldmodel/playertype.h"
 
 namespace {
 
@@ -411,6 +414,44 @@ TEST_F(SetPlayClosedLoop, KickOffIsTakenByTheCentreForward) {
   }
   ASSERT_GE(played_on, 0);
   EXPECT_EQ(m.player(me).kick_count, 1);
+}
+
+// The whole player on the server model, with the team's own formation: as the centre
+// forward (the scene's player, number 1, is given role 9) it moves to its kick-off spot
+// before the kick-off, then walks to the ball and kicks it off within a few cycles.
+TEST(KickOffScene, CentreForwardTakesTheOwnKickOff) {
+  servermodel::Config config;
+  config.noise = false;
+  testsupport::WorldScene s(config, 0, 0);
+  wm::playertypelib.SetPlayerTypes(SOURCE_DIR "/data/roletypes.conf");
+  ASSERT_TRUE(wm::formationset.SetFormation(SOURCE_DIR "/data/formation.conf"));
+  wm::rolemap.Forcefix(1, 9);
+  servermodel::Model& m = s.model();
+  m.set_play_mode({servermodel::Mode::BeforeKickOff, 0});
+  m.place_player(s.me(), {-20, 10}, 0);
+  m.place_ball({0, 0});
+  Agent::setplay.kickoff.move_count = 8;  // the first move goes out at once
+  for (int k = 0; k < 5; ++k) s.Cycle([] { Agent::behave(); });
+  ASSERT_EQ(wm::Self.role, 9);
+  const TVector<float> spot = Agent::setplay.kickoff.PositionOf(1);
+  const servermodel::Vec at = s.TruthOf(s.me()).pos;
+  EXPECT_LT(std::hypot(at.x - spot.x, at.y - spot.y), 0.1);
+  EXPECT_LT((wm::Self.pos - spot).mod(), 0.3f);
+  m.kick_off();
+  ASSERT_EQ(m.play_mode().mode, servermodel::Mode::KickOff);
+  int taken = -1;
+  for (int k = 0; k < 100 && taken < 0; ++k) {
+    s.Cycle([] { Agent::behave(); });
+    if (m.play_mode().mode == servermodel::Mode::PlayOn) taken = k;
+  }
+  ASSERT_GE(taken, 0) << "the kick-off was never taken";
+  // Its spot lies next to the centre spot: a few cycles' walk at the kick-off's pace.
+  EXPECT_LT((spot - TVector<float>(0, 0)).mod(), 2.0f);
+  EXPECT_LT(taken, 10);
+  EXPECT_EQ(m.player(s.me()).kick_count, 1);
+  wm::InitRolemap("");
+  Agent::script = Script();
+  Agent::setplay = SetPlays();
 }
 
 }  // namespace

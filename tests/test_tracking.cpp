@@ -161,3 +161,64 @@ TEST(Scenes, AccuracyWithNoiseStaysWithinBounds) {
   EXPECT_LT(f.ball_valid[0].Mean(), 0.3);
   EXPECT_GT(f.inside_total, 0);
 }
+
+// The agent's own move before the kick-off: the self model stands on the moved spot in
+// the cycle of the move, facing as before, and stays there. With low-quality sights
+// (no distances) no localisation could bring it there.
+TEST(Scenes, OwnMoveIsTakenAtOnce) {
+  WorldScene s(Exact(), 0, 0);
+  s.model().set_play_mode({servermodel::Mode::BeforeKickOff, 0});
+  s.model().place_player(s.me(), {-10, 10}, 30);
+  s.model().place_ball({0, 0}, {0, 0});
+  for (int k = 0; k < 6; ++k) s.Cycle([&] {
+    if (k == 0) Skill::action.change_view(VW_Normal, VQ_Low);
+  });
+  ASSERT_EQ(wm::situation.PlayMode, PM_Before_Kick_Off);
+  ASSERT_LT(Dist(wm::Self.pos, s.TruthOf(s.me()).pos), 0.3);
+  const float facing = wm::Self.bodyfacing;
+  const TVector<float> spot(-30.0f, -5.0f);
+  s.Cycle([&] {
+    Skill::action.move(spot);
+    wm::Self.TakeMove(spot);
+    EXPECT_EQ(wm::Self.pos, spot);
+    EXPECT_FLOAT_EQ(wm::Self.conf, 1.0f);
+    EXPECT_FLOAT_EQ(wm::Self.bodyfacing, facing);
+  });
+  for (int k = 0; k < 20; ++k) {
+    s.Cycle();
+    const auto& me = s.TruthOf(s.me());
+    ASSERT_NEAR(me.pos.x, spot.x, 1e-6);  // the server moved it
+    EXPECT_LT(Dist(wm::Self.pos, me.pos), 0.3) << "cycle " << k;
+    EXPECT_LT(AngleGap(wm::Self.bodyfacing, me.body_deg()), 2.0) << "cycle " << k;
+  }
+}
+
+// A goal: the server leaves the ball in the goal through the pause, and so does the
+// model, also when the agent turns its back on it; the kick-off puts it at the centre.
+TEST(Scenes, BallStaysInTheGoalUntilTheKickOff) {
+  WorldScene s(Exact(), 0, 0);
+  s.model().place_player(s.me(), {38, 0}, 0);
+  s.model().place_ball({45, 0}, {1.2, 0});
+  int pause = 0;
+  for (int k = 0; k < 80 && s.model().play_mode().mode != servermodel::Mode::KickOff; ++k) {
+    // The agent sees the ball run toward the goal, then turns its back on it before
+    // it goes in: it never sees it in the goal.
+    s.Cycle([&] {
+      if (k == 4) Skill::action.turn(180.0f);
+    });
+    if (s.model().play_mode().mode != servermodel::Mode::Goal) continue;
+    ++pause;
+    ASSERT_GT(s.Truth().ball.pos.x, 52.5);
+    if (pause < 3) continue;
+    EXPECT_EQ(wm::situation.PlayMode, PM_Before_Kick_Off);
+    EXPECT_GT(wm::ball.pos.x, 52.5f) << "pause cycle " << pause;
+    EXPECT_LT(std::fabs(wm::ball.pos.y), 1.0f) << "pause cycle " << pause;
+  }
+  EXPECT_GT(pause, 40);
+  EXPECT_GT(AngleGap(s.TruthOf(s.me()).body_deg(), 0.0), 170.0);  // it did look away
+  ASSERT_EQ(s.model().play_mode().mode, servermodel::Mode::KickOff);
+  s.Cycle();
+  EXPECT_EQ(wm::situation.PlayMode, PM_Their_Kick_Off);
+  ASSERT_LT(std::hypot(s.Truth().ball.pos.x, s.Truth().ball.pos.y), 1e-6);
+  EXPECT_LT(wm::ball.pos.mod(), 0.07 * BallDistance(s) + 0.15);
+}

@@ -64,7 +64,7 @@ struct FieldState {
 
 // Who controlled (or will control) the ball, one entry per change of controller.
 struct ControlHistory {
-  static const int SIZE = 10;
+  static constexpr int SIZE = 10;
   struct Entry {
     int player = -1;
     int time = -1000;
