@@ -261,6 +261,11 @@ void ParseSoundV8::Parse_Coach_Formation(const char* text) {
     const Text block(cursor);
     const char* number = block.from(10);
     const int n = get_int(number);
+    // The index names one of the opponents' formation networks.
+    if (n < 0 || n >= OppFormation::SLOTS) {
+      my_error("hear with a number out of range, skipped");
+      return;
+    }
     cursor = number;
     for (int k = 0; k < 2 && *cursor; ++k) ++cursor;
     if (ReadStrBetweenQuot(cursor, net.data(), net.size()) == SCAN_NONE) return;

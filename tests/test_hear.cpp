@@ -390,6 +390,14 @@ TEST_F(Coach, FormationDefineLoadsTheOpponentsNetwork) {
   // A bad text leaves the slot unloaded.
   Hear(100, testsupport::CoachHear('l', testsupport::DefineFormation(3, "2 2")));
   EXPECT_FALSE(wm::oppformation.loaded[3]);
+  // An index beyond the eleven networks is skipped with one console line.
+  for (int index : {11, 2147483647, -1}) {
+    wm::oppformation = OppFormation();
+    const Heard h = Hear(100, testsupport::CoachHear('l', testsupport::DefineFormation(index, "2 2 2 0 0 0.5 0 0 0.5 purelin")));
+    EXPECT_EQ(std::count(h.console.begin(), h.console.end(), '\n'), 1) << index << h.console;
+    EXPECT_NE(h.console.find("out of range"), std::string::npos) << index;
+    for (bool loaded : wm::oppformation.loaded) EXPECT_FALSE(loaded) << index;
+  }
   wm::oppformation = OppFormation();
 }
 
