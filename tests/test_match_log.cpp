@@ -205,7 +205,7 @@ TEST(MatchLogRestarts, EachRestartNotTakenIsNamed) {
       "420,0\t(referee free_kick_fault_l)\n"
       "420,0\t(referee free_kick_r)\n"
       "450,0\t(referee play_on)\n"
-      "990,0\t(referee corner_kick_r)\n"
+      "980,0\t(referee corner_kick_r)\n"
       "1000,0\t(referee half_time)\n"
       "1000,99\t(referee kick_off_r)\n"
       "1020,0\t(referee play_on)\n"
@@ -220,8 +220,8 @@ TEST(MatchLogRestarts, EachRestartNotTakenIsNamed) {
       << Joined(failures);
   EXPECT_TRUE(Mentions(failures, "goal_kick_l at cycle 400 for left (left): free_kick_fault_l at cycle 420"))
       << Joined(failures);
-  EXPECT_TRUE(Mentions(failures, "corner_kick_r at cycle 990 for right (right): not taken, half_time at cycle 1000 "
-                                 "(10 cycles after the award)"))
+  EXPECT_TRUE(Mentions(failures, "corner_kick_r at cycle 980 for right (right): not taken, half_time at cycle 1000 "
+                                 "(20 cycles after the award)"))
       << Joined(failures);
   EXPECT_TRUE(Mentions(failures, "free_kick_fault_r at cycle 1500 (right (right))")) << Joined(failures);
   EXPECT_TRUE(Mentions(failures, "indirect_free_kick_l at cycle 1990 for left (left): never taken"))
@@ -230,6 +230,27 @@ TEST(MatchLogRestarts, EachRestartNotTakenIsNamed) {
   EXPECT_FALSE(Mentions(failures, "kick_off_r")) << Joined(failures);
   const std::string summary = matchlog::Summary(m);
   EXPECT_NE(summary.find("restarts not taken: 4"), std::string::npos) << summary;
+}
+
+TEST(MatchLogRestarts, AwardTooLateToReachIsExcusedButListed) {
+  // A kick-in awarded 7 cycles before time up cannot be taken in time; one 15 cycles before
+  // the half can.
+  const std::string rcl =
+      "0,300\t(referee kick_off_l)\n"
+      "5,0\t(referee play_on)\n"
+      "985,0\t(referee kick_in_l)\n"
+      "1000,0\t(referee half_time)\n"
+      "1000,99\t(referee kick_off_r)\n"
+      "1005,0\t(referee play_on)\n"
+      "1993,0\t(referee kick_in_r)\n"
+      "2000,0\t(referee time_up)\n";
+  const MatchRecord m = Read("", rcl);
+  ASSERT_EQ(m.restarts.size(), 4u);
+  const std::vector<std::string> failures = matchlog::CheckRestartsTaken(m);
+  ASSERT_EQ(failures.size(), 1u) << Joined(failures);
+  EXPECT_TRUE(Mentions(failures, "kick_in_l at cycle 985 for left (left): not taken, half_time at cycle 1000"))
+      << Joined(failures);
+  EXPECT_NE(matchlog::Summary(m).find("restarts not taken: 2"), std::string::npos) << matchlog::Summary(m);
 }
 
 TEST(MatchLogRestarts, TakenByTheOtherSide) {

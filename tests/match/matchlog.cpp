@@ -422,6 +422,11 @@ std::vector<std::string> CheckRestartsTaken(const MatchRecord& match) {
   std::vector<std::string> failures;
   for (const Restart& r : match.restarts) {
     if (r.Taken()) continue;
+    // Awarded so close to the end of a half that no one can reach the ball in time: the
+    // summary still lists it, the check does not hold it against the side.
+    if ((r.next == "half_time" || StartsWith(r.next, "time_up")) &&
+        r.next_time - r.time < kLateAwardCycles)
+      continue;
     std::ostringstream o;
     o << r.word << " at cycle " << r.time << " for " << SideName(match, r.side) << ": ";
     if (r.next.empty())

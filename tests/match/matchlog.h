@@ -115,7 +115,12 @@ std::string SideName(const MatchRecord& match, int side);
 // counter in at least `min_share` of the cycles after it connected.
 std::vector<std::string> CheckPlayersAct(const MatchRecord& match, double min_share);
 
+// A restart awarded fewer cycles than this before the half ends cannot be reached and
+// taken; check 2 excuses it when the half ends it.
+constexpr int kLateAwardCycles = 15;
+
 // Check 2: every restart was taken by the side it belongs to; no free_kick_fault.
+// Restarts cut short by the end of the half within kLateAwardCycles are excused.
 std::vector<std::string> CheckRestartsTaken(const MatchRecord& match);
 
 // Check 3: each side kicks, completes a pass, shoots and tackles, and its goalkeeper catches.
