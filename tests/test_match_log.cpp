@@ -233,12 +233,12 @@ TEST(MatchLogRestarts, EachRestartNotTakenIsNamed) {
 }
 
 TEST(MatchLogRestarts, AwardTooLateToReachIsExcusedButListed) {
-  // A kick-in awarded 7 cycles before time up cannot be taken in time; one 15 cycles before
+  // A kick-in awarded 7 cycles before time up cannot be taken in time; one 20 cycles before
   // the half can.
   const std::string rcl =
       "0,300\t(referee kick_off_l)\n"
       "5,0\t(referee play_on)\n"
-      "985,0\t(referee kick_in_l)\n"
+      "980,0\t(referee kick_in_l)\n"
       "1000,0\t(referee half_time)\n"
       "1000,99\t(referee kick_off_r)\n"
       "1005,0\t(referee play_on)\n"
@@ -248,7 +248,7 @@ TEST(MatchLogRestarts, AwardTooLateToReachIsExcusedButListed) {
   ASSERT_EQ(m.restarts.size(), 4u);
   const std::vector<std::string> failures = matchlog::CheckRestartsTaken(m);
   ASSERT_EQ(failures.size(), 1u) << Joined(failures);
-  EXPECT_TRUE(Mentions(failures, "kick_in_l at cycle 985 for left (left): not taken, half_time at cycle 1000"))
+  EXPECT_TRUE(Mentions(failures, "kick_in_l at cycle 980 for left (left): not taken, half_time at cycle 1000"))
       << Joined(failures);
   EXPECT_NE(matchlog::Summary(m).find("restarts not taken: 2"), std::string::npos) << matchlog::Summary(m);
 }

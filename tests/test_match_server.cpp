@@ -20,7 +20,7 @@ namespace {
 // Which checks must hold. A check that is off still runs and prints what it found; set it
 // to true to make the test fail on it.
 constexpr bool kPlayersActOn = true;      // 1: 22 connect, each acts in 95 % of cycles
-constexpr bool kRestartsTakenOn = false;  // 2: every restart taken by its side, no fault
+constexpr bool kRestartsTakenOn = true;   // 2: every restart taken by its side, no fault
 constexpr bool kBallPlayedOn = false;     // 3: kicks, passes, shots, tackles, catches
 constexpr bool kProcessesEndOn = true;    // 4: every player ends by itself, status 0
 

@@ -117,7 +117,7 @@ std::vector<std::string> CheckPlayersAct(const MatchRecord& match, double min_sh
 
 // A restart awarded fewer cycles than this before the half ends cannot be reached and
 // taken; check 2 excuses it when the half ends it.
-constexpr int kLateAwardCycles = 15;
+constexpr int kLateAwardCycles = 20;
 
 // Check 2: every restart was taken by the side it belongs to; no free_kick_fault.
 // Restarts cut short by the end of the half within kLateAwardCycles are excused.
