@@ -27,12 +27,15 @@ constexpr bool kProcessesEndOn = true;    // 4: every player ends by itself, sta
 // A player must grow a body-command counter in this share of its cycles.
 constexpr double kMinActingShare = 0.95;
 
+// The cycle is shortened to play faster than real time, but not so far that a busy machine
+// (a compiler or a second match beside the test) makes the players miss cycles: at 20 ms a
+// delay of a few milliseconds shared by all processes cost every player 5-8 % of its cycles.
 #if defined(__SANITIZE_ADDRESS__)
 // The instrumented players run several times slower: a longer cycle keeps them in step.
-constexpr int kStepMs = 50;
+constexpr int kStepMs = 80;
 constexpr double kEndSeconds = 12;  // leak checking at exit takes a while
 #else
-constexpr int kStepMs = 20;
+constexpr int kStepMs = 40;
 constexpr double kEndSeconds = 8;
 #endif
 constexpr int kCycles = 2000;
