@@ -6,7 +6,6 @@
 #include "runtime/log.h"
 #include "runtime/serverparam.h"
 #include "runtime/smp_func.h"
-#include "skills/kick.h"
 #include "skills/mediator.h"
 #include "worldmodel/formationset.h"
 #include "worldmodel/worldmodel.h"
@@ -46,9 +45,10 @@ bool Tackle::Tackable() const {
   const float p = Tacklefailprob();
   if (p >= 0.4f) return false;
   if (IsBackRole(me.rolename) && p >= 0.2f) return false;
-  const Player* mates[11];
-  const int n = NearestPlayers(wm::MyTeam, ball.pos, mates);
-  const bool support = n >= 2 && (mates[1]->pos - ball.pos).mod() <= 2.0f;
+  // Support: a second teammate near the ball, from the field's list by ball distance,
+  // which also holds the teammates seen without a number.
+  const Field& field = wm::FieldInfo;
+  const bool support = field.num_teammates >= 2 && (field.MyPlayer_Close2Ball(1).pos - ball.pos).mod() <= 2.0f;
   if (wm::PitchInfo.our_penalty_area.IsWithin(ball.pos) && p >= 0.2f && !support) return false;
   // Where the tackle sends the ball: along the body from the ball.
   const Ray ray(ball.pos, me.bodyfacing);

@@ -14,6 +14,7 @@
 #include "skills/clearball.h"
 #include "skills/skill.h"
 #include "support/self_state.h"
+#include "worldmodel/unknownplayer.h"
 #include "worldmodel/worldmodel.h"
 
 namespace {
@@ -105,7 +106,30 @@ TEST_F(TackleTest, TackableByRoleAreaSupportAndAim) {
       Place(wm::MyTeam[3], wm::ball.pos + TVector<float>(1.0f, 0));
       Place(wm::MyTeam[4], wm::ball.pos + TVector<float>(1.5f, 0));
     }
+    wm::FieldInfo.SetArounds();
     EXPECT_EQ(tackle.Tackable(), c.want);
+  }
+  // Support counts the teammates of the field's list by ball distance, a teammate seen
+  // without a number among them: one numbered teammate and one anonymous one near the
+  // ball support a tackle in the own penalty area.
+  {
+    SCOPED_TRACE("anonymous support");
+    SetRole("MC");
+    wm::Self.pos = TVector<float>(-45, 0);
+    wm::Self.bodyfacing = 0;
+    testsupport::PlaceBall(0.3f, across);
+    for (Player& p : wm::MyTeam) p.conf = 0.0f;
+    Place(wm::MyTeam[3], wm::ball.pos + TVector<float>(1.0f, 0));
+    wm::FieldInfo.SetArounds();
+    EXPECT_FALSE(tackle.Tackable());
+    VisualUnkPlayer seen;
+    seen.dist = 1.5f;
+    seen.time = wm::situation.CurrentTime;
+    ASSERT_TRUE(wm::UnknownMyPlayerList.EnList(seen));
+    Place(wm::UnknownMyPlayerList.Item(wm::UnknownMyPlayerList.count - 1), wm::ball.pos + TVector<float>(1.5f, 0));
+    wm::FieldInfo.SetArounds();
+    EXPECT_TRUE(tackle.Tackable());
+    wm::UnknownMyPlayerList.clear();
   }
   // A ball not seen this cycle is never tackled.
   SetRole("MC");
