@@ -125,15 +125,16 @@ bool Shoot::SmartShoot() {
     SetGoalie(goalie->pos - ball.pos);
     Setgoalieradius(std::min(3.0f, goalie->ActiveRadius(wm::CurrentCycle())));
   }
-  // The defenders, foremost first.
-  const Player* front[11];
-  int n = 0;
-  for (const Player& p : wm::TheirTeam)
-    if (p.pos_valid() && &p != goalie) front[n++] = &p;
-  std::stable_sort(front, front + n, [](const Player* a, const Player* b) { return a->pos.x > b->pos.x; });
-  for (int i = 0; i < n; ++i) {
-    if (i >= 4 && front[i]->pos.x < ball.pos.x - 5.0f) break;
-    AddDefender(front[i]->pos - ball.pos);
+  // The defenders, foremost first: the field's list, which also holds the opponents
+  // seen without their number (every player farther than the number is shown).
+  const Field& field = wm::FieldInfo;
+  int kept = 0;
+  for (int i = 0; i < field.num_opponents && kept < 11; ++i) {
+    const Player& p = field.TheirPlayer_InFront(i);
+    if (&p == goalie) continue;
+    if (kept >= 4 && p.pos.x < ball.pos.x - 5.0f) break;
+    AddDefender(p.pos - ball.pos);
+    ++kept;
   }
   return GetShootInfo();
 }
@@ -143,10 +144,8 @@ float Shoot::GuessShoot(const TVector<float>& position, float cycles) {
   Initballpos(position, false);
   const int g = wm::FieldInfo.their_goalie;
   const Player* keeper = g >= 1 && g <= 11 ? &wm::TheirTeam[g - 1] : nullptr;
-  if (keeper == nullptr) {
-    for (const Player& p : wm::TheirTeam)
-      if (p.pos_valid() && (keeper == nullptr || p.pos.x > keeper->pos.x)) keeper = &p;
-  }
+  // Without his number the foremost opponent known, numbered or not, stands in for him.
+  if (keeper == nullptr && wm::FieldInfo.num_opponents > 0) keeper = &wm::FieldInfo.TheirPlayer_InFront(0);
   if (keeper != nullptr) {
     const float r = 0.5f * keeper->ActiveRadius(wm::CurrentCycle()) + cycles;
     SetGoalie(Supposegoalie(keeper->pos, r, false) - position);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "runtime/serverparam.h"
+#include "support/fixed_scene.h"
 #include "support/self_state.h"
+#include "worldmodel/unknownplayer.h"
 #include "worldmodel/worldmodel.h"
 
 namespace {
@@ -16,8 +18,9 @@ class ShootTest : public ::testing::Test {
     testsupport::ResetSelf();
     wm::Self.ChangeType(0);
     wm::PitchInfo.Initialize(false);
-    for (Player& p : wm::TheirTeam) p.conf = 0.0f;
+    ClearPlayers();
     wm::FieldInfo.their_goalie = -1;
+    wm::FieldInfo.SetArounds();
   }
   void TearDown() override { wm::SetCurrentCycle(0); }
   Shoot shoot;
@@ -72,6 +75,35 @@ TEST_F(ShootTest, ShotsFromAnywhereInTheShootArea) {
     EXPECT_EQ(shoot.SmartShoot(), c.open);
     EXPECT_EQ(shoot.GuessShoot(wm::ball.pos, 1.0f) > 0.0f, c.open);
   }
+}
+
+// Opponents farther away than their number is shown are kept without number; they close
+// the way to the goal as much as numbered ones do, and one stands in for the goalkeeper.
+TEST_F(ShootTest, OpponentsSeenWithoutNumberCloseTheWay) {
+  wm::Self.pos = TVector<float>(30, 0);
+  testsupport::PlaceBall(0.5f, 0);
+  // A defender seen with his number, 3 m in front of the ball: the middle stays shut.
+  PutPlayer(wm::TheirTeam[3], 33.5f, 0.0f);
+  wm::FieldInfo.SetArounds();
+  ASSERT_TRUE(shoot.SmartShoot());
+  const float numbered = shoot.total;
+  // The same defender seen without number shuts the same directions.
+  ClearPlayers();
+  VisualUnkPlayer seen;
+  seen.dist = 3.5f;
+  seen.time = wm::situation.CurrentTime;
+  ASSERT_TRUE(wm::UnknownTheirPlayerList.EnList(seen));
+  PutPlayer(wm::UnknownTheirPlayerList.Item(wm::UnknownTheirPlayerList.count - 1), 33.5f, 0.0f);
+  wm::FieldInfo.SetArounds();
+  ASSERT_TRUE(shoot.SmartShoot());
+  EXPECT_FLOAT_EQ(shoot.total, numbered);
+  // Alone in front of the goal, without number, he is taken for the goalkeeper: an
+  // empty goal would be open over its whole width.
+  const float guessed = shoot.GuessShoot(wm::ball.pos, 1.0f);
+  ClearPlayers();
+  wm::FieldInfo.SetArounds();
+  EXPECT_LT(guessed, shoot.GuessShoot(wm::ball.pos, 1.0f));
+  ClearPlayers();
 }
 
 }  // namespace
