@@ -110,16 +110,21 @@ Player& Interception::TheirPlayer_CtrlOfBall(int i) {
 void Interception::EstimatePlayer(Player& player, bool current, int now, int t0) {
   SetITPlayer(&player);
   const bool fresh = player.seen_this_cycle || player.heard_pos_taken;
-  if (!current && !fresh) {
-    player.IT_inf.cycles = std::max(0.0f, player.IT_inf.cycles - 1.0f);
+  // A player out of sight is taken to keep running for the ball: his count goes down by
+  // one a cycle. Once it is spent he should hold the ball; the table is only built for a
+  // free ball, so the count was wrong (he turned away, or the ball stopped short) and he
+  // is estimated afresh from his present state. A spent count left standing would make
+  // everyone else leave a still ball to him for good.
+  if (!current && !fresh && player.IT_inf.cycles >= 1.0f) {
+    player.IT_inf.cycles -= 1.0f;
     return;
   }
   int t = now;
-  if (!current && t0 != now && player.pos_time != now) t = t0;
+  if (!current && fresh && t0 != now && player.pos_time != now) t = t0;
   const TVector<float> pos = t == now ? player.pos : player.Pos(t);
   const TVector<float> vel = t == now ? player.vel : player.Vel(t);
-  const TVector<float> ball_pos = current ? wm::ball.pos : wm::ball.Pos(t0);
-  const TVector<float> ball_vel = current ? wm::ball.vel : wm::ball.Vel(t0);
+  const TVector<float> ball_pos = current || t == now ? wm::ball.pos : wm::ball.Pos(t0);
+  const TVector<float> ball_vel = current || t == now ? wm::ball.vel : wm::ball.Vel(t0);
   float body;
   if (BodyKnown(player, t, body)) getinterceptioninfo(ball_pos, ball_vel, pos, vel, body, player.IT_inf);
   else getinterceptioninfo(ball_pos, ball_vel, pos, vel, player.IT_inf);

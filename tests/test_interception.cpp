@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -300,6 +301,42 @@ TEST_F(InterceptionTable, ChaseAfterDribbleTimeline) {
   EXPECT_FALSE(it.it_schemes.HasGoing());
 }
 
+// A noiseless server model in play on with the agent (`me`) alone at the centre spot.
+std::unique_ptr<servermodel::Model> AgentAloneOnTheModel(double body, servermodel::Vec ball_pos,
+                                                          servermodel::Vec ball_vel, int& me) {
+  servermodel::Config config;
+  config.noise = false;
+  config.kick_off_steps = 0;
+  auto model = std::make_unique<servermodel::Model>(config);
+  me = model->add_player("Alpha");
+  model->set_play_mode({servermodel::Mode::PlayOn, 0});
+  model->place_player(me, {0, 0}, body);
+  model->place_ball(ball_pos, ball_vel);
+  return model;
+}
+
+// The agent's and the ball's state from the server model's ground truth; true when the
+// ball is already within the agent's kickable area.
+bool SenseTruth(const servermodel::Model& model, int me) {
+  const servermodel::Player& p = model.player(me);
+  MySelf& s = wm::Self;
+  s.pos = TVector<float>(static_cast<float>(p.pos.x), static_cast<float>(p.pos.y));
+  s.vel = TVector<float>(static_cast<float>(p.vel.x), static_cast<float>(p.vel.y));
+  s.speed = s.vel.mod();
+  s.vel_dir = s.vel.Angle();
+  s.bodyfacing = NormalizeAngle(static_cast<float>(p.body_deg()));
+  wm::ball.pos = TVector<float>(static_cast<float>(model.ball().pos.x), static_cast<float>(model.ball().pos.y));
+  wm::ball.vel = TVector<float>(static_cast<float>(model.ball().vel.x), static_cast<float>(model.ball().vel.y));
+  return (wm::ball.pos - s.pos).mod() < s.kickable_area;
+}
+
+// Sends the command to the server model and plays one cycle.
+void Play(servermodel::Model& model, int me, const Command& cmd, testsupport::UdpSink& sink) {
+  Skill::action.execute(cmd);
+  for (const std::string& d : sink.TakeAll()) model.receive(me, d.substr(0, d.size() - 1));
+  model.step();
+}
+
 // A ball rolling towards the agent on the server model: the agent runs the plan each
 // cycle from ground truth and gets the ball within the cycles first estimated.
 TEST_F(InterceptionTable, ClosedLoopOnTheServerModel) {
@@ -307,41 +344,61 @@ TEST_F(InterceptionTable, ClosedLoopOnTheServerModel) {
     double bx, by, vx, vy, body;
   } cases[] = {{12, 0, -1.2, 0, 0}, {10, 6, -0.8, -0.6, 90}, {15, -4, -1.5, 0.3, 180}};
   for (const Case& c : cases) {
-    servermodel::Config config;
-    config.noise = false;
-    config.kick_off_steps = 0;
-    servermodel::Model model(config);
-    const int me = model.add_player("Alpha");
-    model.set_play_mode({servermodel::Mode::PlayOn, 0});
-    model.place_player(me, {0, 0}, c.body);
-    model.place_ball({c.bx, c.by}, {c.vx, c.vy});
+    int me = 0;
+    const std::unique_ptr<servermodel::Model> game = AgentAloneOnTheModel(c.body, {c.bx, c.by}, {c.vx, c.vy}, me);
+    servermodel::Model& model = *game;
     testsupport::UdpSink sink;
     float first_estimate = -1;
     int used = 0;
     for (; used < 40; ++used) {
-      const servermodel::Player& p = model.player(me);
-      MySelf& s = wm::Self;
-      s.pos = TVector<float>(static_cast<float>(p.pos.x), static_cast<float>(p.pos.y));
-      s.vel = TVector<float>(static_cast<float>(p.vel.x), static_cast<float>(p.vel.y));
-      s.speed = s.vel.mod();
-      s.vel_dir = s.vel.Angle();
-      s.bodyfacing = NormalizeAngle(static_cast<float>(p.body_deg()));
-      wm::ball.pos = TVector<float>(static_cast<float>(model.ball().pos.x), static_cast<float>(model.ball().pos.y));
-      wm::ball.vel = TVector<float>(static_cast<float>(model.ball().vel.x), static_cast<float>(model.ball().vel.y));
-      if ((wm::ball.pos - s.pos).mod() < s.kickable_area) break;
+      if (SenseTruth(model, me)) break;
       wm::SetCurrentCycle(1000 + used);
       Skill::action.PreProcess();
       it.SetInterceptionInfo(true);
-      if (first_estimate < 0) first_estimate = s.IT_inf.cycles;
+      if (first_estimate < 0) first_estimate = wm::Self.IT_inf.cycles;
       Command cmd;
-      it.intercept(s.IT_inf, cmd);
-      Skill::action.execute(cmd);
-      for (const std::string& d : sink.TakeAll()) model.receive(me, d.substr(0, d.size() - 1));
-      model.step();
+      it.intercept(wm::Self.IT_inf, cmd);
+      Play(model, me, cmd, sink);
     }
     EXPECT_LT(used, 40) << c.bx;
     EXPECT_NEAR(used, first_estimate, 2.0f) << c.bx << "," << c.by;
   }
+}
+
+// A still ball 3 m from the agent, nobody else near; a teammate far off, out of sight,
+// whose count from an earlier table has run down to nothing. The table is carried on from
+// the latest sight (the ball goes as estimated), so the teammate is not seen again: he is
+// estimated afresh instead of standing at 0 cycles, and the agent goes and gets the ball.
+TEST_F(InterceptionTable, StillBallIsFetchedPastATeammateWithASpentCount) {
+  int me = 0;
+  const std::unique_ptr<servermodel::Model> game = AgentAloneOnTheModel(90, {3, 0}, {0, 0}, me);
+  servermodel::Model& model = *game;
+  Player& mate = wm::MyTeam[6];
+  mate.SetDefaultType();
+  mate.conf = 1.0f;
+  mate.pos = TVector<float>(-20, 15);
+  mate.vel = TVector<float>();
+  mate.is_goalie = false;
+  mate.seen_this_cycle = false;
+  mate.heard_pos_taken = false;
+  mate.IT_inf.cycles = 0.0f;
+  testsupport::UdpSink sink;
+  int used = 0;
+  for (; used < 15; ++used) {
+    if (SenseTruth(model, me)) break;
+    wm::SetCurrentCycle(1000 + used);
+    Skill::action.PreProcess();
+    Agent::mediator.ResetBuffer();
+    it.SetInterceptionInfo(false);
+    EXPECT_GT(mate.IT_inf.cycles, wm::Self.IT_inf.cycles) << used;
+    ASSERT_TRUE(it.SmartInterception()) << used;
+    PrioredCommand best;
+    Agent::mediator.Getbestaction(best);
+    ASSERT_EQ(best.action_type, Action_interception);
+    Play(model, me, best, sink);
+  }
+  EXPECT_LT(used, 8);
+  mate.conf = 0.0f;
 }
 
 TEST(InterceptNet, RemadeByteForByte) {
