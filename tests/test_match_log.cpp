@@ -42,6 +42,7 @@ struct ScenePlayer {
   int unum;
   long kick = 0, dash = 0, tackle = 0;
   unsigned state = 1;  // 0x9 for a goalkeeper, 0 not connected
+  double x = -10, y = 5;
 };
 
 // One show line in the server's format (game log version 6).
@@ -51,7 +52,7 @@ std::string ShowLine(int time, const std::vector<ScenePlayer>& players, double b
   o << "(show " << time << " ((b) " << bx << ' ' << by << ' ' << bvx << ' ' << bvy << ')';
   for (const ScenePlayer& p : players)
     o << " ((" << p.side << ' ' << p.unum << ") 0 0x" << std::hex << p.state << std::dec
-      << " -10 5 0 0 0 0 (v h 90) (fp 0 0) (s 8000 1 1 130600) (c " << p.kick << ' ' << p.dash
+      << ' ' << p.x << ' ' << p.y << " 0 0 0 0 (v h 90) (fp 0 0) (s 8000 1 1 130600) (c " << p.kick << ' ' << p.dash
       << " 0 0 0 0 0 0 " << p.tackle << " 0 0 0))";
   o << ")\n";
   return o.str();
@@ -232,25 +233,38 @@ TEST(MatchLogRestarts, EachRestartNotTakenIsNamed) {
   EXPECT_NE(summary.find("restarts not taken: 4"), std::string::npos) << summary;
 }
 
-TEST(MatchLogRestarts, AwardTooLateToReachIsExcusedButListed) {
-  // A kick-in awarded 7 cycles before time up cannot be taken in time; one 20 cycles before
-  // the half can.
+TEST(MatchLogRestarts, AwardNoPlayerCanReachBeforeTheHalfEndsIsExcusedButListed) {
+  // The half leaves 25 cycles for a kick-in 14 m from the left's nearest player: enough,
+  // so not taking it fails. It leaves 35 cycles for a corner 28.5 m from the right's
+  // nearest player: too few to run there and kick, so it is excused. A restart without a
+  // show of its cycle counts as reachable from anywhere.
+  const std::vector<ScenePlayer> first = {{'l', 7, 0, 0, 0, 1, 0, -20}, {'r', 7, 0, 0, 0, 1, 0, -10}};
+  const std::vector<ScenePlayer> second = {{'l', 2, 0, 0, 0, 1, -51.5, -20},
+                                           {'r', 11, 0, 0, 0, 1, -51.5, -4.5}};
+  const std::string rcg = "(team 1 Kestrel Mirror 0 0)\n" + ShowLine(975, first, 0, -34) +
+                          ShowLine(1965, second, -51.5, -33);
   const std::string rcl =
       "0,300\t(referee kick_off_l)\n"
       "5,0\t(referee play_on)\n"
-      "980,0\t(referee kick_in_l)\n"
+      "975,0\t(referee kick_in_l)\n"
       "1000,0\t(referee half_time)\n"
       "1000,99\t(referee kick_off_r)\n"
       "1005,0\t(referee play_on)\n"
-      "1993,0\t(referee kick_in_r)\n"
+      "1965,0\t(referee corner_kick_r)\n"
       "2000,0\t(referee time_up)\n";
-  const MatchRecord m = Read("", rcl);
+  const MatchRecord m = Read(rcg, rcl);
   ASSERT_EQ(m.restarts.size(), 4u);
+  EXPECT_NEAR(m.restarts[1].reach, 14.0, 1e-6);
+  EXPECT_NEAR(m.restarts[3].reach, 28.5, 1e-6);
   const std::vector<std::string> failures = matchlog::CheckRestartsTaken(m);
   ASSERT_EQ(failures.size(), 1u) << Joined(failures);
-  EXPECT_TRUE(Mentions(failures, "kick_in_l at cycle 980 for left (left): not taken, half_time at cycle 1000"))
+  EXPECT_TRUE(Mentions(failures, "kick_in_l at cycle 975 for Kestrel (left): not taken, half_time at cycle 1000"))
       << Joined(failures);
   EXPECT_NE(matchlog::Summary(m).find("restarts not taken: 2"), std::string::npos) << matchlog::Summary(m);
+
+  // Without the show, the same corner 35 cycles before the end is not excused.
+  const MatchRecord no_show = Read("(team 1 Kestrel Mirror 0 0)\n", rcl);
+  EXPECT_EQ(matchlog::CheckRestartsTaken(no_show).size(), 2u);
 }
 
 TEST(MatchLogRestarts, TakenByTheOtherSide) {

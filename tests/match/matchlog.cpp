@@ -236,6 +236,7 @@ MatchRecord ReadMatch(std::istream& rcg, std::istream& rcl) {
   int last_kick = -1;  // index into m.kicks
   std::string line;
   int line_no = 0;
+  std::map<int, std::array<double, 2>> nearest;  // per cycle: each side's nearest player
   while (std::getline(rcg, line)) {
     ++line_no;
     if (StartsWith(line, "(team ")) {
@@ -262,6 +263,13 @@ MatchRecord ReadMatch(std::istream& rcg, std::istream& rcl) {
     ++m.shows;
     if (m.first_cycle < 0) m.first_cycle = s.time;
     m.last_cycle = s.time;
+    std::array<double, 2>& near = nearest[s.time];  // the last show of a cycle holds
+    near = {-1, -1};
+    for (const PlayerShow& p : s.players) {
+      if (p.state == 0 || p.side < 0 || p.side > 1) continue;
+      const double d = std::hypot(p.x - s.ball_x, p.y - s.ball_y);
+      if (near[p.side] < 0 || d < near[p.side]) near[p.side] = d;
+    }
     std::vector<std::pair<int, int>> kickers;
     for (const PlayerShow& p : s.players) {
       PlayerTrack& t = tracks[{p.side, p.unum}];
@@ -332,6 +340,8 @@ MatchRecord ReadMatch(std::istream& rcg, std::istream& rcl) {
       r.stopped = call.stopped;
       r.word = call.word;
       r.side = side;
+      const auto it = nearest.find(call.time);
+      if (it != nearest.end()) r.reach = it->second[side];
       m.restarts.push_back(r);
       pending = static_cast<int>(m.restarts.size()) - 1;
     }
@@ -422,10 +432,10 @@ std::vector<std::string> CheckRestartsTaken(const MatchRecord& match) {
   std::vector<std::string> failures;
   for (const Restart& r : match.restarts) {
     if (r.Taken()) continue;
-    // Awarded so close to the end of a half that no one can reach the ball in time: the
-    // summary still lists it, the check does not hold it against the side.
+    // Awarded so close to the end of a half that no one of the side could reach the ball
+    // in time: the summary still lists it, the check does not hold it against the side.
     if ((r.next == "half_time" || StartsWith(r.next, "time_up")) &&
-        r.next_time - r.time < kLateAwardCycles)
+        r.next_time - r.time < std::max(0.0, r.reach) / kRunPerCycle + kLateAwardCycles)
       continue;
     std::ostringstream o;
     o << r.word << " at cycle " << r.time << " for " << SideName(match, r.side) << ": ";
@@ -437,8 +447,13 @@ std::vector<std::string> CheckRestartsTaken(const MatchRecord& match) {
       o << r.next << " at cycle " << r.next_time;
     else
       o << "not taken, " << r.next << " at cycle " << r.next_time;
-    if (r.next == "half_time" || StartsWith(r.next, "time_up"))
-      o << " (" << r.next_time - r.time << " cycles after the award)";
+    if (r.next == "half_time" || StartsWith(r.next, "time_up")) {
+      o << " (" << r.next_time - r.time << " cycles after the award";
+      if (r.reach >= 0)
+        o << ", the side's nearest player " << std::fixed << std::setprecision(1) << r.reach
+          << " m away";
+      o << ")";
+    }
     failures.push_back(o.str());
   }
   // A fault that ends no restart of the list (the list already names those).

@@ -67,6 +67,8 @@ struct Restart {
   std::string next;   // the next referee decision ("play_on" when taken), "" if none
   int next_time = -1;
   int taker_side = -1;  // side of the first kick command after the award, -1 if none
+  double reach = -1;    // the entitled side's nearest player's distance to the ball at the
+                        // award, -1 when the game log has no show of that cycle
   bool Taken() const;   // the entitled side put the ball in play
 };
 
@@ -115,12 +117,14 @@ std::string SideName(const MatchRecord& match, int side);
 // counter in at least `min_share` of the cycles after it connected.
 std::vector<std::string> CheckPlayersAct(const MatchRecord& match, double min_share);
 
-// A restart awarded fewer cycles than this before the half ends cannot be reached and
-// taken; check 2 excuses it when the half ends it.
-constexpr int kLateAwardCycles = 20;
+// A restart that the end of the half cuts short is excused when the entitled side could
+// not have taken it: its nearest player, running kRunPerCycle metres a cycle, needed
+// more cycles than the half left, on top of kLateAwardCycles to turn, start and kick.
+constexpr double kRunPerCycle = 1.0;
+constexpr int kLateAwardCycles = 10;
 
 // Check 2: every restart was taken by the side it belongs to; no free_kick_fault.
-// Restarts cut short by the end of the half within kLateAwardCycles are excused.
+// Restarts cut short by the end of the half that no player could reach are excused.
 std::vector<std::string> CheckRestartsTaken(const MatchRecord& match);
 
 // Check 3: each side kicks, completes a pass, shoots and tackles, and its goalkeeper catches.
