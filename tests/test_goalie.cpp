@@ -2,6 +2,7 @@
 // runs, its own interception search, the one-step dash, the positioning geometry, and a
 // shot on goal on the server model that the keeper moves to and catches.
 #include "decision/goalie.h"
+#include "support/self_state.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include "servermodel/model.h"
 #include "skills/goingthroughspeed.h"
 #include "skills/skill.h"
-#include "support/self_state.h"
 #include "support/udp_sink.h"
 #include "worldmodel/worldmodel.h"
 
@@ -796,13 +796,7 @@ class GoalieClosedLoop : public GoalieTest {
   void Sense() {
     const servermodel::Player& p = model->player(me);
     MySelf& s = wm::Self;
-    s.pos = TVector<float>(static_cast<float>(p.pos.x), static_cast<float>(p.pos.y));
-    s.vel = TVector<float>(static_cast<float>(p.vel.x), static_cast<float>(p.vel.y));
-    s.speed = s.vel.mod();
-    s.vel_dir = s.vel.Angle();
-    s.bodyfacing = NormalizeAngle(static_cast<float>(p.body_deg()));
-    s.neckangle = static_cast<float>(p.neck_deg());
-    s.stamina = static_cast<float>(p.stamina);
+    testsupport::SenseSelf(p);
     s.effort = static_cast<float>(p.effort);
     SetCycle(model->time() + 1000);
     const servermodel::Ball& b = model->ball();

@@ -3,6 +3,7 @@
 // timeline, a ball rolling towards the agent on the server model, and the ball-control
 // network remade from its description.
 #include "skills/interception.h"
+#include "support/self_state.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,6 @@
 #include "skills/goingthroughspeed.h"
 #include "skills/it_scheme_lib.h"
 #include "skills/skill.h"
-#include "support/self_state.h"
 #include "support/udp_sink.h"
 #include "worldmodel/worldmodel.h"
 
@@ -320,11 +320,7 @@ std::unique_ptr<servermodel::Model> AgentAloneOnTheModel(double body, servermode
 bool SenseTruth(const servermodel::Model& model, int me) {
   const servermodel::Player& p = model.player(me);
   MySelf& s = wm::Self;
-  s.pos = TVector<float>(static_cast<float>(p.pos.x), static_cast<float>(p.pos.y));
-  s.vel = TVector<float>(static_cast<float>(p.vel.x), static_cast<float>(p.vel.y));
-  s.speed = s.vel.mod();
-  s.vel_dir = s.vel.Angle();
-  s.bodyfacing = NormalizeAngle(static_cast<float>(p.body_deg()));
+  testsupport::SenseSelf(p);
   wm::ball.pos = TVector<float>(static_cast<float>(model.ball().pos.x), static_cast<float>(model.ball().pos.y));
   wm::ball.vel = TVector<float>(static_cast<float>(model.ball().vel.x), static_cast<float>(model.ball().vel.y));
   return (wm::ball.pos - s.pos).mod() < s.kickable_area;

@@ -2,6 +2,7 @@
 // and closed loops on the server model with noise off, the agent's state taken from the
 // model's ground truth each cycle.
 #include "skills/motion.h"
+#include "support/self_state.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include "servermodel/model.h"
 #include "skills/skill.h"
 #include "skills/stamincontrol.h"
-#include "support/self_state.h"
 #include "support/udp_sink.h"
 #include "worldmodel/formationset.h"
 #include "worldmodel/worldmodel.h"
@@ -168,13 +168,7 @@ class ClosedLoop : public MotionTest {
   void Sense() {
     const servermodel::Player& p = model->player(me);
     MySelf& s = wm::Self;
-    s.pos = TVector<float>(static_cast<float>(p.pos.x), static_cast<float>(p.pos.y));
-    s.vel = TVector<float>(static_cast<float>(p.vel.x), static_cast<float>(p.vel.y));
-    s.speed = s.vel.mod();
-    s.vel_dir = s.vel.Angle();
-    s.bodyfacing = NormalizeAngle(static_cast<float>(p.body_deg()));
-    s.neckangle = static_cast<float>(p.neck_deg());
-    s.stamina = static_cast<float>(p.stamina);
+    testsupport::SenseSelf(p);
     s.effort = static_cast<float>(p.effort);
     s.decay = s.player_decay;
     wm::SetCurrentCycle(model->time() + 1000 * cycles_);

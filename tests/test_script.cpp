@@ -2,6 +2,7 @@
 // the receiver, the corner support, the script's life over the cycles, the own
 // kick-off and the placements; and an own kick-in taken on the server model.
 #include "decision/Script.h"
+#include "support/self_state.h"
 
 #include <gtest/gtest.h>
 
@@ -383,13 +384,7 @@ class ScriptClosedLoop : public ScriptTest {
   void Sense() {
     const servermodel::Player& p = model->player(me);
     MySelf& s = wm::Self;
-    s.pos = TVector<float>(static_cast<float>(p.pos.x), static_cast<float>(p.pos.y));
-    s.vel = TVector<float>(static_cast<float>(p.vel.x), static_cast<float>(p.vel.y));
-    s.speed = s.vel.mod();
-    s.vel_dir = s.vel.Angle();
-    s.bodyfacing = NormalizeAngle(static_cast<float>(p.body_deg()));
-    s.neckangle = static_cast<float>(p.neck_deg());
-    s.stamina = static_cast<float>(p.stamina);
+    testsupport::SenseSelf(p);
     SetCycle(model->time());
     const servermodel::Ball& b = model->ball();
     PlaceBall(static_cast<float>(b.pos.x) - s.pos.x, static_cast<float>(b.pos.y) - s.pos.y,

@@ -3,6 +3,7 @@
 // mode changes that feed them; the goalkeeper's free kick and the kick-off on the
 // server model.
 #include "decision/setplay.h"
+#include "support/self_state.h"
 
 #include <gtest/gtest.h>
 
@@ -314,13 +315,7 @@ class SetPlayClosedLoop : public SetPlayTest {
   void Sense(servermodel::Model& m, int me) {
     const servermodel::Player& p = m.player(me);
     MySelf& s = wm::Self;
-    s.pos = TVector<float>(static_cast<float>(p.pos.x), static_cast<float>(p.pos.y));
-    s.vel = TVector<float>(static_cast<float>(p.vel.x), static_cast<float>(p.vel.y));
-    s.speed = s.vel.mod();
-    s.vel_dir = s.vel.Angle();
-    s.bodyfacing = NormalizeAngle(static_cast<float>(p.body_deg()));
-    s.neckangle = static_cast<float>(p.neck_deg());
-    s.stamina = static_cast<float>(p.stamina);
+    testsupport::SenseSelf(p);
     SetCycle(m.time());
     const servermodel::Ball& b = m.ball();
     PlaceBall(static_cast<float>(b.pos.x) - s.pos.x, static_cast<float>(b.pos.y) - s.pos.y,

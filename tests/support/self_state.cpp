@@ -1,6 +1,7 @@
 #include "support/self_state.h"
 
 #include "runtime/serverparam.h"
+#include "servermodel/model.h"
 #include "worldmodel/worldmodel.h"
 
 namespace testsupport {
@@ -33,6 +34,17 @@ void PlaceBall(float rel_x, float rel_y, float vel_x, float vel_y) {
   b.global_dir = rel.Angle();
   b.kickable = b.distance <= wm::Self.kickable_area;
   b.last_seen_time = wm::CurrentCycle();
+}
+
+void SenseSelf(const servermodel::Player& p) {
+  MySelf& s = wm::Self;
+  s.pos = TVector<float>(static_cast<float>(p.pos.x), static_cast<float>(p.pos.y));
+  s.vel = TVector<float>(static_cast<float>(p.vel.x), static_cast<float>(p.vel.y));
+  s.speed = s.vel.mod();
+  s.vel_dir = s.vel.Angle();
+  s.bodyfacing = NormalizeAngle(static_cast<float>(p.body_deg()));
+  s.neckangle = static_cast<float>(p.neck_deg());
+  s.stamina = static_cast<float>(p.stamina);
 }
 
 }  // namespace testsupport

@@ -2,6 +2,10 @@
 #ifndef TESTS_SUPPORT_SELF_STATE_H
 #define TESTS_SUPPORT_SELF_STATE_H
 
+namespace servermodel {
+struct Player;
+}
+
 namespace testsupport {
 
 // The default player type, full stamina, effort 1, standing still at (0, 0) facing 0
@@ -11,6 +15,10 @@ void ResetSelf();
 // The ball at a position relative to the agent with a velocity, seen now with full
 // confidence; kickable when within the agent's kickable area.
 void PlaceBall(float rel_x, float rel_y, float vel_x = 0.0f, float vel_y = 0.0f);
+
+// The agent's own state (position, velocity, speed and its direction, body, neck and
+// stamina) from a server-model player, as a perfect world model would give it.
+void SenseSelf(const servermodel::Player& p);
 
 }  // namespace testsupport
 
