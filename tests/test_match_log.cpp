@@ -267,6 +267,27 @@ TEST(MatchLogRestarts, AwardNoPlayerCanReachBeforeTheHalfEndsIsExcusedButListed)
   EXPECT_EQ(matchlog::CheckRestartsTaken(no_show).size(), 2u);
 }
 
+TEST(MatchLogRestarts, AKickTheServerRefusedIsNotTheTaker) {
+  // Mirror's 10 kicks at the ball Kestrel's keeper has just caught: the command is logged
+  // after the award but its kick counter never grows; the keeper's kick 50 cycles later
+  // puts the free kick in play.
+  const std::string rcg = "(team 1 Kestrel Mirror 0 0)\n" +
+                          ShowLine(118, {{'l', 1, 0, 0, 0, 0x9}, {'r', 10}}) +
+                          ShowLine(119, {{'l', 1, 0, 0, 0, 0x9}, {'r', 10}}) +
+                          ShowLine(170, {{'l', 1, 0, 0, 0, 0x9}, {'r', 10}}) +
+                          ShowLine(171, {{'l', 1, 1, 0, 0, 0x9}, {'r', 10}});
+  const std::string rcl =
+      "118,0\t(referee goalie_catch_ball_l)\n"
+      "118,0\t(referee free_kick_l)\n"
+      "118,0\tRecv Mirror_10: (kick 56.70 49.35)\n"
+      "170,0\tRecv Kestrel_1: (kick 63.30 5.62)\n"
+      "170,0\t(referee play_on)\n";
+  const MatchRecord m = Read(rcg, rcl);
+  ASSERT_EQ(m.restarts.size(), 1u);
+  EXPECT_EQ(m.restarts[0].taker_side, 0);
+  EXPECT_TRUE(matchlog::CheckRestartsTaken(m).empty()) << Joined(matchlog::CheckRestartsTaken(m));
+}
+
 TEST(MatchLogRestarts, TakenByTheOtherSide) {
   // A free kick for Kestrel that Mirror's 5 kicks away; a Kestrel kick logged before the
   // award does not count.

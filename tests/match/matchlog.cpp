@@ -137,6 +137,10 @@ void Skip(MatchRecord* m, const char* log, int line_no, const std::string& line)
 
 // The side of the player whose kick command the message log line records
 // ("T,S\tRecv Team_N: (kick P D)"), -1 when the line records none of a known team.
+// The side of a kick command's sender, or -1 when the line is no kick command. When the
+// game log covers the steps after the command, the kick must show there (the sender's kick
+// counter grew within two steps): a kick the server refused, such as one at a ball the
+// goalkeeper has just caught, puts no restart in play.
 int KickerSide(const std::string& line, const MatchRecord& m) {
   const size_t recv = line.find("\tRecv ");
   if (recv == std::string::npos) return -1;
@@ -146,8 +150,15 @@ int KickerSide(const std::string& line, const MatchRecord& m) {
   const size_t underscore = sender.rfind('_');
   if (underscore == std::string::npos) return -1;
   const std::string team = sender.substr(0, underscore);
-  for (int side = 0; side < 2; ++side)
-    if (m.sides[side].team == team) return side;
+  const int unum = std::atoi(sender.c_str() + underscore + 1);
+  const int time = std::atoi(line.c_str());
+  for (int side = 0; side < 2; ++side) {
+    if (m.sides[side].team != team) continue;
+    if (m.last_cycle <= time) return side;  // the game log cannot tell
+    for (const Kick& k : m.kicks)
+      if (k.side == side && k.unum == unum && k.time >= time && k.time <= time + 2) return side;
+    return -1;
+  }
   return -1;
 }
 
