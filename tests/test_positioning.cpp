@@ -505,6 +505,45 @@ TEST_F(RunScene, FlankShrinkMovesTheFarForwardIn) {
   delete s;
 }
 
+// The centre forward follows under a ball that a teammate brings near the goal. A ball that
+// is and stays wide takes him out of the middle on neither wing; one that is about to be
+// controlled out wide, while it is still inside, does on both.
+TEST_F(RunScene, ForwardListTreatsBothWingsAlike) {
+  Me(9, "FC", 36, 0);
+  wm::situation.AttackMode = true;
+  wm::situation.ControlCycles = 0.0f;
+  wm::situation.current.hold = 0.5f;
+  PositionScheme* s = PS_Forward_List::Generate();
+  struct Case {
+    float ball_y;  // the ball at (44, ball_y)
+    bool free;     // running free to the next control point (46, next_y), else held there
+    float next_y;
+    bool active;
+  } cases[] = {
+      {-10, false, 0, true},  {10, false, 0, true},     // held inside the band
+      {-25, false, 0, false}, {25, false, 0, false},    // held out wide
+      {-15, true, -20, true}, {15, true, 20, true},     // still inside, controlled out wide
+      {-25, true, -22, false}, {25, true, 22, false},  // wide and staying wide
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ball_y);
+    SCOPED_TRACE(c.free);
+    wm::ball.pos = TVector<float>(44, c.ball_y);
+    wm::situation.BallFree = c.free;
+    wm::situation.BallController = c.free ? -1 : 10;
+    wm::situation.FutureController = 10;
+    wm::situation.NextControlPoint = c.free ? TVector<float>(46, c.next_y) : TVector<float>(-30, 0);
+    EXPECT_EQ(PS_Forward_List::PS_Forward_List_Active(s), c.active);
+    if (!c.active) continue;
+    // Under the ball, 10 m towards the middle.
+    PS_Forward_List::PS_Forward_List_Ponder(s);
+    const TVector<float> B = c.free ? TVector<float>(46, c.next_y) : TVector<float>(44, c.ball_y);
+    EXPECT_NEAR(s->Target.x, B.x - 1.0f, 1e-3f);
+    EXPECT_NEAR(s->Target.y, B.y > 0 ? B.y - 10.0f : B.y + 10.0f, 1e-3f);
+  }
+  delete s;
+}
+
 TEST_F(RunScene, SetPlaySupportLeavesOutTheTaker) {
   wm::situation.gamestate = GS_Our_Set_Play;
   wm::situation.PlayMode = PM_My_Free_Kick;
