@@ -918,10 +918,20 @@ void Goalie::AdjustFacings() {
   if (BallInNarrowAngle()) {
     f = wm::ball.pos.y > 0.0f ? 90.0f : -90.0f;
   } else {
-    TVector<float> x = threat_line.Foot(me.pos);
-    if (!wm::PitchInfo.pitch_area.IsWithin(x)) x = threat_line.intersection(safe_line);
-    f = (x - me.pos).Angle();
-    if (std::fabs(NormalizeAngle(f - (x - goal).Angle())) > 90.0f) f = NormalizeAngle(f + 180.0f);
+    const TVector<float> foot = threat_line.Foot(me.pos);
+    if (wm::PitchInfo.pitch_area.IsWithin(foot)) {
+      // Across the threat line. The way from the agent to the foot is square to the line
+      // and so to the way from the goal to the foot: which of the line's two normals it
+      // gives does not tell the agent anything (and on the line it is no direction at
+      // all). The normal nearer the body is taken, so that the keeper does not turn
+      // about from one cycle to the next.
+      f = NormalizeAngle((e - goal).Angle() + 90.0f);
+      if (std::fabs(NormalizeAngle(f - me.bodyfacing)) > 90.0f) f = NormalizeAngle(f + 180.0f);
+    } else {
+      const TVector<float> x = threat_line.intersection(safe_line);
+      f = (x - me.pos).Angle();
+      if (std::fabs(NormalizeAngle(f - (x - goal).Angle())) > 90.0f) f = NormalizeAngle(f + 180.0f);
+    }
   }
   Command probe;
   float body = me.bodyfacing + Agent::motion.turn_to(f, probe);

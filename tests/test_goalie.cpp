@@ -781,6 +781,34 @@ TEST_F(GoalieTest, CoveredShotAndNoTimeToSpareOnlyTurns) {
   EXPECT_EQ(best.type, CMD_turn);
 }
 
+TEST_F(GoalieTest, KeeperFacingAcrossTheThreatLineKeepsItsFacing) {
+  // The facing turn puts the body across the line from the threat to the goal centre.
+  // A keeper already facing along either normal of that line, on it or beside it, stays
+  // as it is instead of turning about.
+  const TVector<float> threat(-30.0f, 0.5f);
+  const float along = (threat - wm::PitchInfo.ourgoal).Angle();
+  struct Case {
+    float y;        // of the keeper at x = -48 (the line passes y = 0.36 there)
+    float normal;   // +90 or -90 from the line's direction
+  } cases[] = {
+      {0.36f, 90.0f}, {0.36f, -90.0f}, {1.4f, 90.0f}, {1.4f, -90.0f},
+      {-0.7f, 90.0f}, {-0.7f, -90.0f}, {3.0f, -90.0f}, {-2.5f, 90.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y * 1000 + c.normal);
+    PlaceSelf(-48.0f, c.y, NormalizeAngle(along + c.normal));
+    PlaceBall(threat.x + 48.0f, threat.y - c.y);
+    keeper.defend_point = threat;
+    keeper.defend_count = 1;
+    Agent::mediator.ResetBuffer();
+    keeper.AdjustFacings();
+    const PrioredCommand best = Best();
+    ASSERT_EQ(best.type, CMD_turn);
+    // At most what keeps the ball within the neck's range.
+    EXPECT_LT(std::fabs(best.param2), 10.0f);
+  }
+}
+
 TEST_F(GoalieTest, TheirSetPlayPositionsOrWalksToTheGuardPoint) {
   PlaceSelf(-50.0f, 0.0f, 0.0f);
   PlaceBall(10.0f, 12.0f);  // (-40, 12)
