@@ -41,11 +41,16 @@ float PlayerSensitivity(int n) {
 
 bool InPenaltyArea(const TVector<float>& p) { return wm::PitchInfo.our_penalty_area.IsWithin(p); }
 
+// The opponent nearest the ball, or null when none is listed.
+const Player* OpponentNearestBall() {
+  const Player& o = wm::FieldInfo.TheirPlayer_Close2Ball(0);
+  return &o == &wm::NULLPLAYER ? nullptr : &o;
+}
+
 // The opponent nearest the ball is within `dist` of it (false when none is listed).
 bool OpponentNearBall(float dist) {
-  const Player& o = wm::FieldInfo.TheirPlayer_Close2Ball(0);
-  if (&o == &wm::NULLPLAYER) return false;
-  return (o.pos - wm::ball.pos).mod() < dist;
+  const Player* o = OpponentNearestBall();
+  return o != nullptr && (o->pos - wm::ball.pos).mod() < dist;
 }
 
 float OwnMaxSpeed() { return wm::Self.player_speed_max; }
@@ -57,6 +62,9 @@ constexpr float kMaxCatchAngle = 90.0f;
 constexpr float kCatchSideMargin = 0.1f;
 // Margin on the tackle distance when judging whether a seen tackle reached the ball.
 constexpr float kTackleReachMargin = 0.5f;
+// Margin on an opponent's kickable area when judging whether he may have kicked a ball
+// not seen this cycle.
+constexpr float kUnseenKickMargin = 0.5f;
 
 // The first cycle of the latest tackle a teammate other than the agent is seen making
 // with the ball within his reach, or `known` when that is later. A player is seen
@@ -111,7 +119,7 @@ int Goalie::Smartgoalie() {
     Dawdle();
     return 1;
   }
-  if (ball.catchable() && !kicked_out && CatchInReach() && !TeammatePlayedLast()) {
+  if (ball.catchable() && !kicked_out && CatchInReach() && !TeammatePlayedLast() && !BallMayHaveMovedUnseen()) {
     if (CatchWait()) return OneCycleIT() ? 1 : 0;
     Catchball();
     Agent::mediator.SetViewWidth(VW_Narrow);
@@ -162,6 +170,19 @@ bool Goalie::CatchInReach() {
   if (beyond <= 0.0f) return true;
   if (beyond >= 90.0f) return false;
   return wm::ball.distance * SinDeg(beyond) <= 0.5f * ServerParam::catch_area_w - kCatchSideMargin;
+}
+
+bool Goalie::BallMayHaveMovedUnseen() {
+  // The ball seen this cycle lies where the catch will find it: the server takes the
+  // catch on the ball as it lies at the start of the cycle. An estimate carried on from
+  // an earlier sight is as good only when nobody could kick the ball since; an opponent
+  // within his kickable area of it (and a margin for the noise of both estimates) may
+  // have, and a catch of a ball that is not there misses and still bans the next catch
+  // for catch_ban_cycle cycles.
+  const Ball& ball = wm::ball;
+  if (ball.last_seen_time >= Now()) return false;
+  const Player* o = OpponentNearestBall();
+  return o != nullptr && (o->pos - ball.pos).mod() < o->kickable_area + kUnseenKickMargin;
 }
 
 void Goalie::NoteTeammateTackles() { mate_tackle_cycle = LatestTeammateTackle(mate_tackle_cycle); }
@@ -535,8 +556,8 @@ bool Goalie::OneCycleIT() {
   const MySelf& me = wm::Self;
   const TVector<float> b1 = ball.PredictPos(1);
   if (!InPenaltyArea(b1)) {
-    const Player& o = wm::FieldInfo.TheirPlayer_Close2Ball(0);
-    if (&o == &wm::NULLPLAYER || (o.pos - ball.pos).mod() > 5.0f) return false;
+    const Player* o = OpponentNearestBall();
+    if (o == nullptr || (o->pos - ball.pos).mod() > 5.0f) return false;
   }
   const float body = me.bodyfacing;
   const TVector<float> rel = b1 - me.PredictPos(1);
@@ -897,10 +918,20 @@ void Goalie::AdjustFacings() {
   if (BallInNarrowAngle()) {
     f = wm::ball.pos.y > 0.0f ? 90.0f : -90.0f;
   } else {
-    TVector<float> x = threat_line.Foot(me.pos);
-    if (!wm::PitchInfo.pitch_area.IsWithin(x)) x = threat_line.intersection(safe_line);
-    f = (x - me.pos).Angle();
-    if (std::fabs(NormalizeAngle(f - (x - goal).Angle())) > 90.0f) f = NormalizeAngle(f + 180.0f);
+    const TVector<float> foot = threat_line.Foot(me.pos);
+    if (wm::PitchInfo.pitch_area.IsWithin(foot)) {
+      // Across the threat line. The way from the agent to the foot is square to the line
+      // and so to the way from the goal to the foot: which of the line's two normals it
+      // gives does not tell the agent anything (and on the line it is no direction at
+      // all). The normal nearer the body is taken, so that the keeper does not turn
+      // about from one cycle to the next.
+      f = NormalizeAngle((e - goal).Angle() + 90.0f);
+      if (std::fabs(NormalizeAngle(f - me.bodyfacing)) > 90.0f) f = NormalizeAngle(f + 180.0f);
+    } else {
+      const TVector<float> x = threat_line.intersection(safe_line);
+      f = (x - me.pos).Angle();
+      if (std::fabs(NormalizeAngle(f - (x - goal).Angle())) > 90.0f) f = NormalizeAngle(f + 180.0f);
+    }
   }
   Command probe;
   float body = me.bodyfacing + Agent::motion.turn_to(f, probe);

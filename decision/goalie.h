@@ -63,6 +63,10 @@ class Goalie {
   // controller other than the agent in the situation's control history is a teammate,
   // or a teammate tackled the ball after that controller.
   bool TeammatePlayedLast() const;
+  // The ball was not seen this cycle and an opponent stands within kicking reach of it:
+  // he may have moved it since it was last seen, so its position is no ground for a
+  // catch.
+  static bool BallMayHaveMovedUnseen();
   // Keeps mate_tackle_cycle up to date from the teammates seen tackling now.
   void NoteTeammateTackles();
   // One more dash before catching brings the ball nearer.

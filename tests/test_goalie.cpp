@@ -236,6 +236,48 @@ TEST_F(GoalieTest, BallATeammateKickedLastIsKickedNotCaught) {
   }
 }
 
+TEST_F(GoalieTest, BallNotSeenThisCycleBesideAnOpponentIsNotCaught) {
+  // The server takes a catch on the ball as it lies at the start of the cycle. A ball
+  // last seen a cycle ago that an opponent could have kicked since may not be where the
+  // estimate puts it, and a catch that finds no ball still bans the next catch: the
+  // keeper clears it instead. A ball seen this cycle, or one no opponent can reach, is
+  // caught.
+  PlaceSelf(-48.0f, 2.0f, 0.0f);
+  Field& f = wm::FieldInfo;
+  f.num_opponents = 1;
+  f.their_ball[0] = f.their_me[0] = f.threat_list[0] = 13;
+  Player& opponent = wm::TheirTeam[1];
+  struct Case {
+    int seen_ago;          // cycles since the ball was last seen
+    float opponent_dist;   // from the ball
+    bool caught;
+  } cases[] = {
+      {0, 0.8f, true},   // seen now: the estimate is the ball
+      {1, 0.8f, false},  // he may have kicked it since the last sight
+      {2, 1.5f, false},  // within his kickable area and the margin
+      {1, 2.0f, true},   // out of his reach
+      {3, 4.0f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seen_ago * 10 + c.opponent_dist);
+    keeper = Goalie();
+    PlaceBall(0.5f, 0.5f);
+    opponent = Player();
+    opponent.conf = 1.0f;
+    opponent.pos = wm::ball.pos + TVector<float>(c.opponent_dist, 0.0f);
+    Skill::action.last_catch_cycle = -100;
+    Agent::mediator.ResetBuffer();
+    wm::ball.last_seen_time = wm::CurrentCycle() - c.seen_ago;
+    UdpSink sink;
+    keeper.Smartgoalie();
+    EXPECT_EQ(AnyStartsWith(sink.TakeAll(), "(catch"), c.caught);
+    if (!c.caught) {
+      EXPECT_EQ(Best().type, CMD_kick);
+    }
+  }
+  opponent = Player();
+}
+
 TEST_F(GoalieTest, BallATeammateTackledAfterTheOpponentIsKickedNotCaught) {
   // A tackle counts as a kick for the back-pass rule, and the tackler (up to tackle_dist
   // from the ball) is no controller in the history. A teammate seen tackling since the
@@ -737,6 +779,34 @@ TEST_F(GoalieTest, CoveredShotAndNoTimeToSpareOnlyTurns) {
   const PrioredCommand best = Best();
   EXPECT_EQ(best.action_type, Action_other);
   EXPECT_EQ(best.type, CMD_turn);
+}
+
+TEST_F(GoalieTest, KeeperFacingAcrossTheThreatLineKeepsItsFacing) {
+  // The facing turn puts the body across the line from the threat to the goal centre.
+  // A keeper already facing along either normal of that line, on it or beside it, stays
+  // as it is instead of turning about.
+  const TVector<float> threat(-30.0f, 0.5f);
+  const float along = (threat - wm::PitchInfo.ourgoal).Angle();
+  struct Case {
+    float y;        // of the keeper at x = -48 (the line passes y = 0.36 there)
+    float normal;   // +90 or -90 from the line's direction
+  } cases[] = {
+      {0.36f, 90.0f}, {0.36f, -90.0f}, {1.4f, 90.0f}, {1.4f, -90.0f},
+      {-0.7f, 90.0f}, {-0.7f, -90.0f}, {3.0f, -90.0f}, {-2.5f, 90.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y * 1000 + c.normal);
+    PlaceSelf(-48.0f, c.y, NormalizeAngle(along + c.normal));
+    PlaceBall(threat.x + 48.0f, threat.y - c.y);
+    keeper.defend_point = threat;
+    keeper.defend_count = 1;
+    Agent::mediator.ResetBuffer();
+    keeper.AdjustFacings();
+    const PrioredCommand best = Best();
+    ASSERT_EQ(best.type, CMD_turn);
+    // At most what keeps the ball within the neck's range.
+    EXPECT_LT(std::fabs(best.param2), 10.0f);
+  }
 }
 
 TEST_F(GoalieTest, TheirSetPlayPositionsOrWalksToTheGuardPoint) {
