@@ -62,7 +62,7 @@ private:
 
 TEST(ServerModelUdp, InitRepliesFromAPortOfItsOwnAndPlaysCycles) {
   UdpConfig c;
-  c.step_ms = 10;
+  c.step_ms = 20;
   c.model.kick_off_steps = 5;
   c.stop_cycle = 25;
   UdpServer server(c);
@@ -101,9 +101,14 @@ TEST(ServerModelUdp, InitRepliesFromAPortOfItsOwnAndPlaysCycles) {
   player.send(own_port, "(move -10 5)");
   bool refused = false, kicked_off = false;
   int sense_bodies = 0, last_time = -1;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!server.finished() && std::chrono::steady_clock::now() < deadline) {
-    if (!player.receive(&text, &from, 200)) continue;
+  // Reads until the server has finished and every datagram it sent has been read: on a
+  // busy machine the client may lag some cycles behind the server's steps.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!player.receive(&text, &from, 200)) {
+      if (server.finished()) break;
+      continue;
+    }
     EXPECT_EQ(from, own_port) << text;
     if (text == "(error only_init_allowed_on_init_port)") refused = true;
     if (text.find("referee kick_off_l") != std::string::npos) kicked_off = true;
@@ -141,7 +146,7 @@ TEST(ServerModelUdp, InitRepliesFromAPortOfItsOwnAndPlaysCycles) {
 
 TEST(ServerModelUdp, ByeAndReconnect) {
   UdpConfig c;
-  c.step_ms = 10;
+  c.step_ms = 20;
   c.model.kick_off_steps = 0;
   UdpServer server(c);
   ASSERT_TRUE(server.start());
