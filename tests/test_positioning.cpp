@@ -505,6 +505,149 @@ TEST_F(RunScene, FlankShrinkMovesTheFarForwardIn) {
   delete s;
 }
 
+// The centre forward follows under a ball that a teammate brings near the goal. A ball that
+// is and stays wide takes him out of the middle on neither wing; one that is about to be
+// controlled out wide, while it is still inside, does on both.
+TEST_F(RunScene, ForwardListTreatsBothWingsAlike) {
+  Me(9, "FC", 36, 0);
+  wm::situation.AttackMode = true;
+  wm::situation.ControlCycles = 0.0f;
+  wm::situation.current.hold = 0.5f;
+  PositionScheme* s = PS_Forward_List::Generate();
+  struct Case {
+    float ball_y;  // the ball at (44, ball_y)
+    bool free;     // running free to the next control point (46, next_y), else held there
+    float next_y;
+    bool active;
+  } cases[] = {
+      {-10, false, 0, true},  {10, false, 0, true},     // held inside the band
+      {-25, false, 0, false}, {25, false, 0, false},    // held out wide
+      {-15, true, -20, true}, {15, true, 20, true},     // still inside, controlled out wide
+      {-25, true, -22, false}, {25, true, 22, false},  // wide and staying wide
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ball_y);
+    SCOPED_TRACE(c.free);
+    wm::ball.pos = TVector<float>(44, c.ball_y);
+    wm::situation.BallFree = c.free;
+    wm::situation.BallController = c.free ? -1 : 10;
+    wm::situation.FutureController = 10;
+    wm::situation.NextControlPoint = c.free ? TVector<float>(46, c.next_y) : TVector<float>(-30, 0);
+    EXPECT_EQ(PS_Forward_List::PS_Forward_List_Active(s), c.active);
+    if (!c.active) continue;
+    // Under the ball, 10 m towards the middle.
+    PS_Forward_List::PS_Forward_List_Ponder(s);
+    const TVector<float> B = c.free ? TVector<float>(46, c.next_y) : TVector<float>(44, c.ball_y);
+    EXPECT_NEAR(s->Target.x, B.x - 1.0f, 1e-3f);
+    EXPECT_NEAR(s->Target.y, B.y > 0 ? B.y - 10.0f : B.y + 10.0f, 1e-3f);
+  }
+  delete s;
+}
+
+// The attacking schemes seen from the other wing: the same scene with every y negated and
+// the left and right roles exchanged must make the same choice and run to the mirrored
+// point. Each scene is one a scheme takes up.
+namespace {
+
+// The role number that plays the mirrored place (data/README.md's numbering: 2 and 4 the
+// full backs, 3 and 5 the centre backs, 7 and 8 the inside midfielders, 10 and 11 the
+// wide forwards).
+int Mirrored(int role, float side) {
+  const int other[12] = {0, 1, 4, 5, 2, 3, 6, 8, 7, 9, 11, 10};
+  return side < 0.0f ? other[role] : role;
+}
+
+std::string Mirrored(const char* name, float side) {
+  std::string n = name;
+  if (side < 0.0f)
+    for (char& c : n) c = c == 'L' ? 'R' : (c == 'R' ? 'L' : c);
+  return n;
+}
+
+// A type that stands at (0.5 bx, 0.25 by): the same on both wings.
+tPlayerType EvenFollower() {
+  tPlayerType t;
+  for (int k = 0; k < 2; ++k)
+    for (int i = 0; i < SBP_NX; ++i)
+      for (int j = 0; j < SBP_NY; ++j) t.grid[k][i][j] = TVector<float>(0.5f * SBP_DX[i], 0.25f * SBP_DY[j]);
+  return t;
+}
+
+}  // namespace
+
+TEST_F(RunScene, AttackingSchemesAreTheSameOnBothWings) {
+  const tPlayerType even = EvenFollower();
+  for (int r = 1; r < tFormation::ROLES; ++r) wm::formationset.RoleType[r] = &even;
+  struct Case {
+    const char* scheme;
+    int me;
+    const char* my_role;
+    TVector<float> my_pos;
+    int holder;  // the teammate holding the ball at the ball
+    const char* holder_role;
+    TVector<float> ball;
+    float line_x;  // the opponents' rearmost field players stand here
+    bool active;
+  } cases[] = {
+      {"Flank_Assist", 10, "FL", {20, -20}, 7, "IML", {18, -25}, 28, true},
+      {"Forward_List", 9, "FC", {36, 3}, 10, "FL", {44, -12}, 47, true},
+      {"Forward_List", 9, "FC", {36, 3}, 10, "FL", {44, -22}, 47, false},  // held out wide
+      {"Flank_Shrink", 10, "FL", {40, -20}, 9, "FC", {45, 10}, 48, true},
+      {"Forwarder_Followed", 10, "FL", {20, -25}, 7, "IML", {25, -30}, 35, true},
+      {"Forwarder_Followed", 9, "FC", {22, -3}, 11, "FR", {28, 25}, 36, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scheme);
+    bool active[2];
+    TVector<float> target[2];
+    for (int k = 0; k < 2; ++k) {
+      const float side = k == 0 ? 1.0f : -1.0f;
+      auto at = [side](const TVector<float>& p) { return TVector<float>(p.x, side * p.y); };
+      wm::situation.CurrentTime += 10;
+      for (Player& p : wm::MyTeam) p.known = false, p.conf = 0.0f;
+      for (Player& p : wm::TheirTeam) p.known = false, p.conf = 0.0f;
+      const int holder = Mirrored(c.holder, side);
+      Me(Mirrored(c.me, side), Mirrored(c.my_role, side).c_str(), c.my_pos.x, side * c.my_pos.y);
+      wm::Self.stamina = 8000.0f;
+      Player& h = wm::MyTeam[holder - 1];
+      h.SetRole(holder, Mirrored(c.holder_role, side).c_str());
+      Place(h, c.ball.x, side * c.ball.y);
+      wm::ball.pos = at(c.ball);
+      Place(wm::TheirTeam[0], 51, 0);
+      wm::TheirTeam[0].is_goalie = true;
+      Place(wm::TheirTeam[3], c.line_x, side * -6.0f);
+      Place(wm::TheirTeam[4], c.line_x - 2.0f, side * 8.0f);
+      wm::FieldInfo.their_goalie = 1;
+      wm::FieldInfo.SetArounds();
+      Situation& sit = wm::situation;
+      sit.BallFree = false;
+      sit.BallController = sit.FutureController = holder;
+      sit.AttackMode = true;
+      sit.ControlCycles = 0.0f;
+      sit.current.kind = FS_Hold;
+      sit.current.ismine = true;
+      sit.current.player = holder;
+      sit.current.attack = 1.0f;
+      sit.current.hold = 1.0f;
+      const std::string name = c.scheme;
+      PositionScheme* s = name == "Flank_Assist"   ? PS_Flank_Assist::Generate()
+                          : name == "Forward_List" ? PS_Forward_List::Generate()
+                          : name == "Flank_Shrink" ? PS_Flank_Shrink::Generate()
+                                                   : PS_Forwarder_Followed::Generate();
+      active[k] = s->IsActive(s);
+      s->Ponder(s);
+      target[k] = s->Target;
+      delete s;
+    }
+    EXPECT_EQ(active[0], c.active);
+    EXPECT_EQ(active[1], c.active);
+    if (!c.active) continue;
+    EXPECT_NEAR(target[1].x, target[0].x, 1e-3f);
+    EXPECT_NEAR(target[1].y, -target[0].y, 1e-3f);
+  }
+  for (int r = 1; r < tFormation::ROLES; ++r) wm::formationset.RoleType[r] = &follower_;
+}
+
 TEST_F(RunScene, SetPlaySupportLeavesOutTheTaker) {
   wm::situation.gamestate = GS_Our_Set_Play;
   wm::situation.PlayMode = PM_My_Free_Kick;
