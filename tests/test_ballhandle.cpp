@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -115,6 +116,61 @@ TEST_F(BallHandleTest, ShotSpeedValueBands) {
   EXPECT_NEAR(BallHandle::ShotSpeedValue(1.3f), 1 - 1.3f / 4, 1e-6);
   EXPECT_NEAR(BallHandle::ShotSpeedValue(1.59f), 1 - 1.59f / 4, 1e-6);
   EXPECT_NEAR(BallHandle::ShotSpeedValue(1.6f), 1 - 1.6f / 3, 1e-6);
+}
+
+// The whole weighing of a chosen shot, with the ball at rest 0.5 m ahead of the body so
+// that one kick sends it (+0.2 for the speed value). The values before the floor are
+// worked out by hand; the floor, 0.8 times the field's offensive sensitivity at the
+// holder, lies below each of them.
+TEST_F(BallHandleTest, ShotWeighingByDistanceViewAndKeeper) {
+  struct Weigher : BallHandle {
+    using BallHandle::ShootValue;
+  };
+  static Weigher w;
+  const struct {
+    const char* what;
+    TVector<float> at;
+    float speed, conf;  // shot speed, confidence of the shot's direction
+    bool keeper_valid;
+    int keeper_age;
+    float avoidance;
+    int kind;
+    float g;  // the value before the floor and the tactic's factor
+  } cases[] = {
+      // 8.5 m out, nothing near a post or the keeper, the keeper seen now: 1.
+      {"near, keeper seen now", {44, 0}, 2.0f, 1.0f, true, 0, 0.0f, TAK_None, 1.0f},
+      // e = 1 - 2/3 + 0.2; g = 0.5 e + 0.6 - (0.9 - 1) * 0.1.
+      {"near, keeper seen 3 cycles ago", {44, 0}, 2.0f, 1.0f, true, 3, 0.0f, TAK_None, 0.876667f},
+      {"near, the keeper's hypothesis stops it", {44, 0}, 2.0f, 1.0f, true, 0, 0.5f, TAK_None, 0.876667f},
+      {"near, a shooting tactic doubles it", {44, 0}, 2.0f, 1.0f, true, 3, 0.0f, TAK_Shoot, 0.876667f},
+      {"near, a tactic against shooting halves it", {44, 0}, 2.0f, 1.0f, true, 3, 0.0f, TAK_DontShoot, 0.876667f},
+      // 23.58 m out: f = 0.8 - 3.58 * 0.01; e = 1; g = 1.1 - (0.9 - f) * 0.1, capped at 1.
+      {"mid, poor view, keeper valid", {40, 20}, 0.5f, 0.8f, true, 3, 0.0f, TAK_None, 1.0f},
+      // f = 0.92 - 0.0358 < 0.9 and the keeper's position not valid: -0.5.
+      {"mid, fair view, keeper lost", {40, 20}, 0.5f, 0.92f, false, 3, 0.0f, TAK_None, 0.598415f},
+      // 26.53 m out: f = conf - 0.0653; then -(26.53 - 20) * 0.04.
+      {"far, clear view", {40, 23.4f}, 0.5f, 1.0f, true, 3, 0.0f, TAK_None, 0.842294f},
+      // f = 0.835 < 0.85: -0.3 more.
+      {"far, poorer view", {40, 23.4f}, 0.5f, 0.9f, true, 3, 0.0f, TAK_None, 0.532294f},
+  };
+  wm::FieldInfo.their_goalie = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Holder(c.at);
+    Player& keeper = Opponent(1, TVector<float>(51, 3));
+    keeper.conf = c.keeper_valid ? 1.0f : 0.0f;
+    keeper.last_seen_time = kNow - c.keeper_age;
+    for (float& s : wm::FieldInfo.dirdanger.dirconf) s = c.conf;
+    wm::tacticmanager.NoneAction().kind = static_cast<TacticActionKind>(c.kind);
+    w.BestShoot = ShootInfo();
+    w.BestShoot.speed = c.speed;
+    w.BestShoot.avoidance = c.avoidance;
+    const float off = 0.8f * wm::FieldInfo.GetOffensiveSensitivity(wm::Self.pos);
+    ASSERT_LT(off, c.g);
+    const float factor = c.kind == TAK_Shoot ? 2.0f : c.kind == TAK_DontShoot ? 0.5f : 1.0f;
+    EXPECT_NEAR(w.ShootValue(), c.g * factor, 1e-4);
+  }
+  wm::tacticmanager.NoneAction().kind = TAK_None;
 }
 
 TEST_F(BallHandleTest, ConeValuesFromOpponentCounts) {
