@@ -156,20 +156,39 @@ void Goalie::Dawdle() {
   GoalieRunto(TVector<float>(10.0f - HalfLength(), 0.0f), 0, ClientParam::setplay_speed, false);
 }
 
+float Goalie::CatchOffset(float distance) {
+  // The ball at distance r turned by d off the catch direction lies at (r cos d, r sin d)
+  // in the catch area, x from 0 to catchable_area_l and y within half catchable_area_w.
+  // Its margins to the far end and to the side are equal where cos d - sin d, that is
+  // sqrt(2) cos(d + 45), is (catchable_area_l - half the width) / r; nearer than that
+  // difference the ball is held best straight on.
+  const float c = (ServerParam::catch_area_l - 0.5f * ServerParam::catch_area_w) / distance;
+  if (!(c < 1.0f)) return 0.0f;
+  return std::acos(c / std::sqrt(2.0f)) * kRad2Deg - 45.0f;
+}
+
 float Goalie::CatchDirection() {
   const float relative = NormalizeAngle(wm::ball.global_dir - wm::Self.bodyfacing);
-  return std::min(std::max(relative, -kMaxCatchAngle), kMaxCatchAngle);
+  // Turned off the ball towards the body's axis, which keeps it within the catch angles.
+  const float offset = CatchOffset(wm::ball.distance);
+  const float aimed = relative >= 0.0f ? relative - offset : relative + offset;
+  return std::min(std::max(aimed, -kMaxCatchAngle), kMaxCatchAngle);
 }
 
 bool Goalie::CatchInReach() {
   // The catch area is a rectangle catchable_area_l long and catchable_area_w wide along
-  // body + catch direction; a ball farther round than the catch angles allow lies beside
-  // that rectangle unless it is within half its width of the rectangle's axis.
+  // body + catch direction. A ball farther round than the catch angles allow lies
+  // beside that rectangle unless it is within half its width (less a margin) of the
+  // rectangle's axis.
   const float relative = NormalizeAngle(wm::ball.global_dir - wm::Self.bodyfacing);
-  const float beyond = std::fabs(relative - CatchDirection());
-  if (beyond <= 0.0f) return true;
+  const float direction = CatchDirection();
+  const float beyond = std::fabs(relative - direction);
   if (beyond >= 90.0f) return false;
-  return wm::ball.distance * SinDeg(beyond) <= 0.5f * ServerParam::catch_area_w - kCatchSideMargin;
+  const float along = wm::ball.distance * CosDeg(beyond);
+  const float side = wm::ball.distance * SinDeg(beyond);
+  const bool clamped = std::fabs(direction) >= kMaxCatchAngle;
+  return along <= ServerParam::catch_area_l &&
+         side <= 0.5f * ServerParam::catch_area_w - (clamped ? kCatchSideMargin : 0.0f);
 }
 
 bool Goalie::BallMayHaveMovedUnseen() {

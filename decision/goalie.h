@@ -54,8 +54,14 @@ class Goalie {
   // Sends the catch towards the ball at once, the direction within the server's catch
   // angles.
   void Catchball();
-  // The catch direction towards the ball, relative to the body, within the catch angles.
+  // The catch direction relative to the body, within the catch angles: towards the
+  // ball, turned by CatchOffset towards the body's axis.
   static float CatchDirection();
+  // How far (degrees) the catch direction is turned off a ball at `distance`, so that
+  // the ball lies as far inside the catch area's far end as inside its side: a ball
+  // near the far end caught straight on is lost to a few centimetres of error in its
+  // estimated distance.
+  static float CatchOffset(float distance);
   // A catch this cycle would take the ball: the ball lies in the catch area that some
   // allowed catch direction gives (it is already within catchable_area_l).
   static bool CatchInReach();

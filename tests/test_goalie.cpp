@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -80,10 +82,25 @@ class GoalieTest : public ::testing::Test {
   bool CatchesBallAtFeet() {
     PlaceBall(0.5f, 0.5f);
     Skill::action.last_catch_cycle = -100;
+    return AnyStartsWith(RunKeeperSent(), "(catch");
+  }
+
+  // Puts the ball, at rest and not kickable, at `distance` and `angle` from the body,
+  // with no step before a catch to wait for; true when it is catchable.
+  static bool PlaceCatchableBall(float angle, float distance) {
+    const TVector<float> rel = Polar2Vector(distance, angle);
+    PlaceBall(rel.x, rel.y);
+    wm::ball.kickable = false;
+    wm::situation.BallFree = false;
+    Skill::action.last_catch_cycle = -100;
+    return wm::ball.catchable();
+  }
+  // Runs the keeper on empty proposals and gives what it sent at once.
+  std::vector<std::string> RunKeeperSent() {
     Agent::mediator.ResetBuffer();
     UdpSink sink;
     keeper.Smartgoalie();
-    return AnyStartsWith(sink.TakeAll(), "(catch");
+    return sink.TakeAll();
   }
 
   Goalie keeper;
@@ -185,16 +202,8 @@ TEST_F(GoalieTest, CatchIsSentOnlyWhereTheServersCatchAnglesReachTheBall) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.angle);
-    const TVector<float> rel = Polar2Vector(c.distance, c.angle);
-    PlaceBall(rel.x, rel.y);
-    wm::ball.kickable = false;
-    wm::situation.BallFree = false;  // no step before the catch
-    Skill::action.last_catch_cycle = -100;
-    ASSERT_TRUE(wm::ball.catchable());
-    Agent::mediator.ResetBuffer();
-    UdpSink sink;
-    keeper.Smartgoalie();
-    const std::vector<std::string> sent = sink.TakeAll();
+    ASSERT_TRUE(PlaceCatchableBall(c.angle, c.distance));
+    const std::vector<std::string> sent = RunKeeperSent();
     EXPECT_EQ(AnyStartsWith(sent, "(catch"), c.caught);
     if (c.caught) {
       char want[32];
@@ -206,6 +215,36 @@ TEST_F(GoalieTest, CatchIsSentOnlyWhereTheServersCatchAnglesReachTheBall) {
       EXPECT_EQ(Best().type, CMD_turn);
     }
   }
+}
+
+TEST_F(GoalieTest, CatchAreaHoldsTheBallWithAMarginOnEverySide) {
+  // With the server's catch area of 1.2 by 1.0 m, a ball 1.18 m away caught straight on
+  // lies 2 cm inside the far end of the area, and a little error in its estimated
+  // distance loses the catch. Turned off the ball, the area holds it about 9 cm inside
+  // its end and its side alike; a near ball is caught straight on.
+  const float saved_l = ServerParam::catch_area_l;
+  ServerParam::catch_area_l = 1.2f;
+  PlaceSelf(-48.0f, 2.0f, 0.0f);
+  struct Case {
+    float angle, distance;  // the ball relative to the body
+    float margin;           // the least it must lie inside the area
+  } cases[] = {
+      {0.0f, 1.18f, 0.09f}, {60.0f, 1.15f, 0.11f}, {-30.0f, 1.1f, 0.12f},
+      {0.0f, 0.6f, 0.49f},  {-100.0f, 1.1f, 0.11f},  // beyond the catch angles
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.angle * 10 + c.distance);
+    ASSERT_TRUE(PlaceCatchableBall(c.angle, c.distance));
+    const std::vector<std::string> sent = RunKeeperSent();
+    ASSERT_FALSE(sent.empty());
+    float direction = 0.0f;
+    ASSERT_EQ(std::sscanf(sent[0].c_str(), "(catch %f)", &direction), 1) << sent[0];
+    const float turned = c.angle - direction;  // the ball off the catch direction
+    const float along = c.distance * CosDeg(turned), side = std::fabs(c.distance * SinDeg(turned));
+    const float inside = std::min({along, ServerParam::catch_area_l - along, 0.5f * ServerParam::catch_area_w - side});
+    EXPECT_GE(inside, c.margin) << direction;
+  }
+  ServerParam::catch_area_l = saved_l;
 }
 
 TEST_F(GoalieTest, BallATeammateKickedLastIsKickedNotCaught) {
