@@ -223,11 +223,28 @@ TEST(Offside, LineOnFixedScenes) {
   Scene(TVector<float>(10, 0), TVector<float>(7, 0));
   Opp(2, -3, 0);
   EXPECT_FLOAT_EQ(F().GetOffsideLine(), 7.0f);
-  // A free ball: the line follows its next control point.
-  Scene(TVector<float>(10, 0), TVector<float>(7, 0));
-  wm::situation.BallFree = true;
-  wm::situation.NextControlPoint = TVector<float>(12, 0);
-  EXPECT_FLOAT_EQ(F().GetOffsideLine(), 12.0f);
+  // A free ball: the line follows its next control point while the ball's motion is
+  // trusted and somebody will reach it; otherwise that point is stale and the ball's own
+  // place counts.
+  struct FreeBall {
+    const char* what;
+    float vel_conf;
+    int future_controller;
+    float line;
+  };
+  const FreeBall free_balls[] = {
+      {"trusted motion, a next controller", 0.9f, 3, 12.0f},
+      {"motion not trusted", 0.5f, 3, 7.0f},
+      {"nobody reaches it", 0.9f, 0, 7.0f},
+  };
+  for (const FreeBall& c : free_balls) {
+    Scene(TVector<float>(10, 0), TVector<float>(7, 0));
+    wm::ball.vel_conf = c.vel_conf;
+    wm::situation.BallFree = true;
+    wm::situation.FutureController = c.future_controller;
+    wm::situation.NextControlPoint = TVector<float>(12, 0);
+    EXPECT_FLOAT_EQ(F().GetOffsideLine(), c.line) << c.what;
+  }
 }
 
 TEST(Offside, ForwardHolderAllowsHalfAMetre) {

@@ -257,7 +257,7 @@ float Field::GetOffsideLine() {
   }
   float b = wm::ball.pos.x;
   if (wm::situation.BallFree && wm::ball.pos_valid() && wm::ball.known)
-    b = std::max(b, wm::situation.NextControlPoint.x);
+    b = std::max(b, wm::situation.NextControlBallPos().x);
   if (wm::situation.gamestate != GS_Their_Set_Play) line = std::max(line, b);
   offside_line.Store(now, line);
   if (definer > 0) offside_player.Store(now, definer);
