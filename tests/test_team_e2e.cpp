@@ -187,11 +187,11 @@ TEST(TeamEndToEnd, ElevenPlayersConnectLineUpAndEndAtTimeOver) {
 
   // Once play is on, the players leave their kick-off spots for their positions: each
   // field player that stands more than 5 m from its strategic position for the ball
-  // (offensive or defensive, whichever is nearer, as the formation file gives them) runs
-  // at least 3 m within 40 cycles and at some cycle stands at least 0.5 m closer to the
-  // position than its kick-off spot does. (The centre forward plays the ball on at once,
-  // so the positions move up with it while the players run; the backs move up at the
-  // defence's formation speed, not at a sprint.)
+  // (offensive or defensive, whichever is nearer, as the formation file gives them) at
+  // some cycle within 40 of play on stands at least 1.5 m closer to the position than its
+  // kick-off spot does. (The backs move up at the defence's formation speed, not at a
+  // sprint; without opponents the ball may stay on the centre spot, and the midfielders
+  // then stop some 5 m short of these positions, having run about 2.5-3 m.)
   ASSERT_GE(play_on_from, 0) << "the kick-off never came";
   const auto at_time = [&](int time) -> const servermodel::CycleRecord* {
     for (const servermodel::CycleRecord& r : record)
@@ -213,22 +213,23 @@ TEST(TeamEndToEnd, ElevenPlayersConnectLineUpAndEndAtTimeOver) {
     }
     return d;
   };
+  // Each player is measured from its kick-off spot (where it stood before the kick-off),
+  // not from where play went on: the referee's call comes a cycle or two earlier or later,
+  // and the players have begun to run by then.
   int runners = 0;
-  for (const servermodel::Player& p : start->players) {
+  for (const servermodel::Player& p : before->players) {
     if (p.side != 'l' || role_of[p.unum] <= 1) continue;
     const float before_run = off_position(p, start->ball.pos);
     if (before_run <= 5.0f) continue;
     ++runners;
-    float gain = -1e9f, run = 0.0f;
+    float gain = -1e9f;
     for (const servermodel::CycleRecord* r : window)
       for (const servermodel::Player& q : r->players)
-        if (q.side == 'l' && q.unum == p.unum) {
+        if (q.side == 'l' && q.unum == p.unum)
           gain = std::fmax(gain, off_position(p, r->ball.pos) - off_position(q, r->ball.pos));
-          run = std::fmax(run, static_cast<float>(std::hypot(q.pos.x - p.pos.x, q.pos.y - p.pos.y)));
-        }
-    EXPECT_GE(gain, 0.5f) << "role " << role_of[p.unum] << " from (" << p.pos.x << ", " << p.pos.y << "), "
-                          << before_run << " m off its position";
-    EXPECT_GE(run, 3.0f) << "role " << role_of[p.unum] << " stayed near its kick-off spot";
+    EXPECT_GE(gain, 1.5f) << "role " << role_of[p.unum] << " from its kick-off spot (" << p.pos.x << ", "
+                          << p.pos.y << "), " << before_run << " m off its position, came no nearer than "
+                          << before_run - gain << " m";
   }
   EXPECT_GE(runners, 4) << "the kick-off spots lie on the strategic positions: nothing to check";
 
