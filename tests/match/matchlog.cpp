@@ -136,10 +136,9 @@ void Skip(MatchRecord* m, const char* log, int line_no, const std::string& line)
 }
 
 // The side of the player whose kick command the message log line records
-// ("T,S\tRecv Team_N: (kick P D)"), -1 when the line records none of a known team.
-// The side of a kick command's sender, or -1 when the line is no kick command. When the
-// game log covers the steps after the command, the kick must show there (the sender's kick
-// counter grew within two steps): a kick the server refused, such as one at a ball the
+// ("T,S\tRecv Team_N: (kick P D)"), -1 when the line records none of a known team. When
+// the game log covers the steps after the command, the kick must show there (the sender's
+// kick counter grew within two steps): a kick the server refused, such as one at a ball the
 // goalkeeper has just caught, puts no restart in play.
 int KickerSide(const std::string& line, const MatchRecord& m) {
   const size_t recv = line.find("\tRecv ");
