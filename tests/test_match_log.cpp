@@ -384,6 +384,7 @@ TEST(MatchLogPlay, BallPlayedNamesWhatEachSideLacks) {
             "Mirror (right): no shot\n"
             "Mirror (right): no tackle\n"
             "Mirror (right): no goalkeeper catch\n");
+  EXPECT_EQ(Joined(matchlog::CheckBallPlayed(m, false)), "Mirror (right): no completed pass\n");
   // Tackles come from the tackle counter, catches from the referee.
   const std::string rcg = ShowLine(1, {{'l', 4}, {'r', 4}}) +
                           ShowLine(2, {{'l', 4, 0, 0, 1}, {'r', 4, 0, 0, 2}});

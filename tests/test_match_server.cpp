@@ -21,6 +21,7 @@ namespace {
 // to true to make the test fail on it.
 constexpr bool kPlayersActOn = true;      // 1: 22 connect, each acts in 95 % of cycles
 constexpr bool kRestartsTakenOn = true;   // 2: every restart taken by its side, no fault
+constexpr bool kBallMovedOn = true;       // 3a: each side kicks and completes a pass
 constexpr bool kBallPlayedOn = false;     // 3: kicks, passes, shots, tackles, catches
 constexpr bool kProcessesEndOn = true;    // 4: every player ends by itself, status 0
 
@@ -95,6 +96,7 @@ TEST(MatchOnServer, TwoCopiesOfTheTeamPlayTwoHalves) {
   failed |= Report("1 players act", kPlayersActOn,
                    matchlog::CheckPlayersAct(match, kMinActingShare));
   failed |= Report("2 restarts taken", kRestartsTakenOn, matchlog::CheckRestartsTaken(match));
+  failed |= Report("3a ball moved", kBallMovedOn, matchlog::CheckBallPlayed(match, false));
   failed |= Report("3 ball played", kBallPlayedOn, matchlog::CheckBallPlayed(match));
   failed |= Report("4 processes end", kProcessesEndOn,
                    matchlog::CheckProcessesEnd(result.players, kEndSeconds));

@@ -478,15 +478,17 @@ std::vector<std::string> CheckRestartsTaken(const MatchRecord& match) {
   return failures;
 }
 
-std::vector<std::string> CheckBallPlayed(const MatchRecord& match) {
+std::vector<std::string> CheckBallPlayed(const MatchRecord& match, bool chances) {
   std::vector<std::string> failures;
   for (int side = 0; side < 2; ++side) {
     const SideFigures& f = match.sides[side];
     const std::pair<const char*, int> needs[] = {
         {"no kick", f.kicks},     {"no completed pass", f.passes}, {"no shot", f.shots},
         {"no tackle", f.tackles}, {"no goalkeeper catch", f.catches}};
-    for (const auto& [what, count] : needs)
-      if (count < 1) failures.push_back(SideName(match, side) + ": " + what);
+    // The first two are the kicks and passes, the rest the chances.
+    const int asked = chances ? 5 : 2;
+    for (int k = 0; k < asked; ++k)
+      if (needs[k].second < 1) failures.push_back(SideName(match, side) + ": " + needs[k].first);
   }
   return failures;
 }
