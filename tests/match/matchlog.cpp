@@ -482,13 +482,17 @@ std::vector<std::string> CheckBallPlayed(const MatchRecord& match, bool chances)
   std::vector<std::string> failures;
   for (int side = 0; side < 2; ++side) {
     const SideFigures& f = match.sides[side];
-    const std::pair<const char*, int> needs[] = {
-        {"no kick", f.kicks},     {"no completed pass", f.passes}, {"no shot", f.shots},
-        {"no tackle", f.tackles}, {"no goalkeeper catch", f.catches}};
-    // The first two are the kicks and passes, the rest the chances.
-    const int asked = chances ? 5 : 2;
-    for (int k = 0; k < asked; ++k)
-      if (needs[k].second < 1) failures.push_back(SideName(match, side) + ": " + needs[k].first);
+    const struct {
+      const char* what;
+      int count;
+      bool chance;  // asked for only with `chances`
+    } needs[] = {{"no kick", f.kicks, false},
+                 {"no completed pass", f.passes, false},
+                 {"no shot", f.shots, true},
+                 {"no tackle", f.tackles, true},
+                 {"no goalkeeper catch", f.catches, true}};
+    for (const auto& n : needs)
+      if ((chances || !n.chance) && n.count < 1) failures.push_back(SideName(match, side) + ": " + n.what);
   }
   return failures;
 }
