@@ -31,12 +31,13 @@ float ClearBall::clearsuccessvalue(float angle) const {
   const MySelf& me = wm::Self;
   const Line path = Line::FromRay(Ray(me.pos, angle));
   float value = 1.0f;
-  const Player* near[11];
-  const int n = NearestPlayers(wm::TheirTeam, me.pos, near);
   const float lo = NormalizeAngle(angle - ClientParam::goalie_clear_ang);
   const float hi = NormalizeAngle(angle + ClientParam::goalie_clear_ang);
-  for (int i = 0; i < n; ++i) {
-    const TVector<float> opp = near[i]->pos;
+  // The opponents nearest first, from the field's list: it also holds the opponents seen
+  // without their number, and most of those farther than about 20 m are.
+  const Field& field = wm::FieldInfo;
+  for (int i = 0; i < field.num_opponents; ++i) {
+    const TVector<float> opp = field.TheirPlayer_Close2Me(i).pos;
     const float d = NormalizeAngle((opp - me.pos).Angle());
     if (!(NormalizeAngle(d - lo, 0.0f) < NormalizeAngle(hi - lo, 0.0f))) continue;
     const TVector<float> foot = path.Foot(opp);

@@ -541,12 +541,12 @@ void Kick::SetOainf() {
   if (boundary_limited)
     Log::rec.LogAction(22, "oa limited line(%.1f, %.1f, %.1f, %.1f)", bottom, top, left, right);
 
-  // The opponents with a valid position, nearest first.
-  const Player* near[11];
-  const int n = NearestPlayers(wm::TheirTeam, me.pos, near);
+  // The opponents nearest first, from the field's list, which also holds those seen
+  // without their number (and the goalkeeper while he is merely known).
+  const Field& field = wm::FieldInfo;
   obstacle_count = 0;
-  for (int i = 0; i < n && obstacle_count < kMaxObstacles; ++i) {
-    const Player& p = *near[i];
+  for (int i = 0; i < field.num_opponents && obstacle_count < kMaxObstacles; ++i) {
+    const Player& p = field.TheirPlayer_Close2Me(i);
     const TVector<float> rel = p.pos - me.pos;
     const float dist = rel.mod();
     if (FrozenByTackle(p)) {
@@ -554,7 +554,7 @@ void Kick::SetOainf() {
       obstacle_radius[obstacle_count++] = -1.0f;
       continue;
     }
-    if (dist > ServerParam::feel_distance) break;
+    if (dist > ServerParam::feel_distance || !p.pos_valid()) break;
     const float reach = p.kickable_area + p.player_speed_max + 0.6f * std::max(0, now - p.pos_time);
     const float gap = dist - reach;
     if (gap > p.kickable_area) break;

@@ -19,27 +19,14 @@ bool Propose(Command& c, ActionType kind = Action_other) {
   return Agent::mediator.enroll(c, kind, 1.0f);
 }
 
-// Players of one side that the agent knows of, nearest to it first (the agent's own
-// slot among its teammates left out).
-int NearestFirst(const Player* team, const Player** out) {
-  int n = 0;
-  for (int k = 0; k < 11; ++k) {
-    if ((team == wm::MyTeam && k == Agent::MyNumber - 1) || team[k].conf <= 0.0f) continue;
-    out[n++] = &team[k];
-  }
-  const TVector<float> me = wm::Self.pos;
-  std::stable_sort(out, out + n, [&me](const Player* a, const Player* b) {
-    return (a->pos - me).mod2() < (b->pos - me).mod2();
-  });
-  return n;
-}
-
-// The path turn for the first confident player of a side close to the probe point.
-float Sidestep(const Player* team, const Line& path, const TVector<float>& probe) {
-  const Player* order[11];
-  const int n = NearestFirst(team, order);
+// The path turn for the first confident player of a side close to the probe point. The
+// players come nearest first from the field's lists, which also hold the players seen
+// without their number.
+float Sidestep(bool teammates, const Line& path, const TVector<float>& probe) {
+  const Field& field = wm::FieldInfo;
+  const int n = teammates ? field.num_teammates : field.num_opponents;
   for (int k = 0; k < n; ++k) {
-    const Player& p = *order[k];
+    const Player& p = teammates ? field.MyPlayer_Close2Me(k) : field.TheirPlayer_Close2Me(k);
     if (p.conf < 0.8f) continue;
     if ((p.pos - probe).mod() < 2.0f * ServerParam::player_size)
       return path.HalfPlaneTest(p.pos) ? -45.0f : 45.0f;
@@ -165,8 +152,8 @@ bool Behaviors::circumambulate(const TVector<float>& point, float speed, Command
   path.LineFromRay(Ray(me.pos, theta));
   // Where the agent would be in one cycle at that speed; it stays put after a turn.
   const TVector<float> probe = me.pos + TVector<float>(speed, 0.0f).Rotate(theta);
-  theta = NormalizeAngle(theta + Sidestep(wm::MyTeam, path, probe));
-  theta = NormalizeAngle(theta + Sidestep(wm::TheirTeam, path, probe));
+  theta = NormalizeAngle(theta + Sidestep(true, path, probe));
+  theta = NormalizeAngle(theta + Sidestep(false, path, probe));
   if (wm::ball.conf > 0.8f &&
       (wm::ball.pos - probe).mod() < ServerParam::ball_size + ServerParam::player_size)
     theta = NormalizeAngle(theta + (path.HalfPlaneTest(wm::ball.pos) ? 30.0f : -30.0f));

@@ -18,6 +18,7 @@
 #include "servermodel/model.h"
 #include "skills/skill.h"
 #include "support/self_state.h"
+#include "worldmodel/unknownplayer.h"
 #include "worldmodel/worldmodel.h"
 
 namespace {
@@ -455,6 +456,7 @@ TEST_F(PlannerTest, ObstaclesDisablePositionsInEveryPlanner) {
   // An opponent 1 m away on the kick's left: his radius is his kickable area.
   wm::Self.pos = TVector<float>(0, 0);
   PlaceOpponent(0, TVector<float>(0.0f, 1.0f));
+  wm::FieldInfo.SetArounds();
   kick.SetOainf();
   ASSERT_EQ(kick.ObstacleCount(), 1);
   EXPECT_FALSE(kick.AllEnabled());
@@ -481,6 +483,7 @@ TEST_F(PlannerTest, ObstaclesDisablePositionsInEveryPlanner) {
   wm::SetCurrentCycle(6);
   PlaceOpponent(0, TVector<float>(0.0f, 1.0f));
   wm::TheirTeam[0].tackling_ring.Store(wm::CurrentCycle(), true);
+  wm::FieldInfo.SetArounds();
   kick.SetOainf();
   ASSERT_EQ(kick.ObstacleCount(), 1);
   EXPECT_EQ(kick.ObstacleRadius(0), -1.0f);
@@ -491,16 +494,35 @@ TEST_F(PlannerTest, ObstaclesDisablePositionsInEveryPlanner) {
   wm::SetCurrentCycle(7);
   wm::TheirTeam[0].conf = 0.0f;
   kick.Planner(1).Vpos(5).enabled = false;
+  wm::FieldInfo.SetArounds();
   kick.SetOainf();
   EXPECT_EQ(kick.ObstacleCount(), 0);
   EXPECT_TRUE(kick.AllEnabled());
   EXPECT_TRUE(kick.Planner(1).Vpos(5).enabled);
+
+  // Seen without his number, the same opponent limits the same positions.
+  wm::SetCurrentCycle(8);
+  VisualUnkPlayer seen;
+  seen.dist = 1.0f;
+  seen.time = wm::CurrentCycle();
+  ASSERT_TRUE(wm::UnknownTheirPlayerList.EnList(seen));
+  Player& anonymous = wm::UnknownTheirPlayerList.Item(wm::UnknownTheirPlayerList.count - 1);
+  anonymous.pos = wm::Self.pos + TVector<float>(0.0f, 1.0f);
+  anonymous.conf = 1.0f;
+  anonymous.pos_time = anonymous.last_seen_time = wm::CurrentCycle();
+  wm::FieldInfo.SetArounds();
+  kick.SetOainf();
+  wm::UnknownTheirPlayerList.clear();
+  ASSERT_EQ(kick.ObstacleCount(), 1);
+  EXPECT_NEAR(kick.ObstacleRadius(0), radius, 1e-5);
+  EXPECT_FALSE(kick.AllEnabled());
 }
 
 TEST_F(PlannerTest, TouchLineDisablesPositionsBeyondIt) {
   // 0.5 m from the top touch line (y = 34), moving towards it at 0.3.
   wm::Self.pos = TVector<float>(0.0f, 33.5f);
   wm::Self.vel = TVector<float>(0.0f, 0.3f);
+  wm::FieldInfo.SetArounds();
   kick.SetOainf();
   EXPECT_TRUE(kick.BoundaryLimited());
   kick.Oa_limitpos(90.0f);  // kick frame x along +y
@@ -558,6 +580,7 @@ TEST_F(KickLoop, ObstacleAvoidingKickReachesTheWish) {
             p.pos_time = cycle;
             p.last_seen_time = cycle;
           }
+          wm::FieldInfo.SetArounds();
           if (!wm::ball.kickable) break;
           Command c;
           const int result = kick.oakick(speed, 0.0f, c, KK_Fast);

@@ -18,6 +18,7 @@
 #include "skills/stamincontrol.h"
 #include "support/udp_sink.h"
 #include "worldmodel/formationset.h"
+#include "worldmodel/unknownplayer.h"
 #include "worldmodel/worldmodel.h"
 
 namespace {
@@ -111,6 +112,7 @@ TEST_F(MotionTest, GoingRoundOneBlockerOnly) {
   mate.conf = 1.0f;
   second.pos = TVector<float>(1.1f, -0.1f);
   second.conf = 1.0f;
+  wm::FieldInfo.SetArounds();
   Command cmd;
   ASSERT_TRUE(b.circumambulate(TVector<float>(20, 0), 1.0f, cmd));
   // The path turns by -45 for the first (its position passes the half-plane test).
@@ -119,9 +121,34 @@ TEST_F(MotionTest, GoingRoundOneBlockerOnly) {
   // An unconfident one is ignored: straight on.
   mate.conf = 0.5f;
   second.conf = 0.5f;
+  wm::FieldInfo.SetArounds();
   ASSERT_TRUE(b.circumambulate(TVector<float>(20, 0), 1.0f, cmd));
   EXPECT_EQ(cmd.type, CMD_dash);
   mate.conf = second.conf = 0.0f;
+  // Players seen without their number stand in the way as well: a teammate turns the
+  // path by -45, an opponent (the teammates clear) by +45 from the other side.
+  struct Case {
+    UnknownPlayerList* list;
+    TVector<float> at;
+    float turn;
+  } cases[] = {{&wm::UnknownMyPlayerList, TVector<float>(1.0f, 0.2f), -45.0f},
+               {&wm::UnknownTheirPlayerList, TVector<float>(1.0f, -0.2f), 45.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.turn);
+    VisualUnkPlayer seen;
+    seen.dist = 1.0f;
+    seen.time = wm::CurrentCycle();
+    ASSERT_TRUE(c.list->EnList(seen));
+    Player& anonymous = c.list->Item(c.list->count - 1);
+    anonymous.pos = c.at;
+    anonymous.conf = 1.0f;
+    wm::FieldInfo.SetArounds();
+    ASSERT_TRUE(b.circumambulate(TVector<float>(20, 0), 1.0f, cmd));
+    c.list->clear();
+    EXPECT_EQ(cmd.type, CMD_turn);
+    EXPECT_NEAR(NormalizeAngle(cmd.param2), c.turn, 1e-3);
+  }
+  wm::FieldInfo.SetArounds();
 }
 
 TEST_F(MotionTest, ProposingFormsEnrollWithTheirKinds) {

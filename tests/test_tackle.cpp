@@ -181,12 +181,30 @@ TEST_F(TackleTest, ClearingDirectionValues) {
   for (const auto& c : useful) EXPECT_NEAR(cb.usefulness(c.a), c.u, 1e-5) << c.a;
   // One opponent 20 degrees off the direction scales it by tan 20.
   Place(wm::TheirTeam[0], TVector<float>(10, 0).Rotate(20.0f));
+  wm::FieldInfo.SetArounds();
   EXPECT_NEAR(cb.clearsuccessvalue(0.0f), std::tan(20.0f * kDeg2Rad), 1e-4);
   EXPECT_NEAR(cb.clearsuccessvalue(20.0f), 0.0f, 1e-4);  // one on the line
   EXPECT_NEAR(cb.clearsuccessvalue(60.0f), 1.0f, 1e-6);    // outside the cone
   // One standing on the agent blocks every direction, without a NaN.
   Place(wm::TheirTeam[0], TVector<float>());
+  wm::FieldInfo.SetArounds();
   EXPECT_EQ(cb.clearsuccessvalue(0.0f), 0.0f);
+  wm::TheirTeam[0].conf = 0.0f;
+  // Opponents seen without their number spoil directions too: one 30 m out, 10 degrees
+  // off, scales the direction by tan 10, and the clearing turns away from him.
+  wm::FieldInfo.SetArounds();
+  const float alone = cb.GetClearAngle();
+  VisualUnkPlayer seen;
+  seen.dist = 30.0f;
+  seen.time = wm::situation.CurrentTime;
+  ASSERT_TRUE(wm::UnknownTheirPlayerList.EnList(seen));
+  Place(wm::UnknownTheirPlayerList.Item(wm::UnknownTheirPlayerList.count - 1),
+        TVector<float>(30, 0).Rotate(alone + 10.0f));
+  wm::FieldInfo.SetArounds();
+  EXPECT_NEAR(cb.clearsuccessvalue(alone), std::tan(10.0f * kDeg2Rad), 1e-4);
+  EXPECT_NE(cb.GetClearAngle(), alone);
+  wm::UnknownTheirPlayerList.clear();
+  wm::FieldInfo.SetArounds();
 }
 
 TEST_F(TackleTest, ClearingChoosesByPositionAndRole) {
