@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "decision/agent.h"
 #include "runtime/clientparam.h"
 #include "runtime/serverparam.h"
 #include "worldmodel/worldmodel.h"
@@ -23,14 +22,11 @@ constexpr double kNeverCycles = 2000.0;
 
 double Decay() { return ServerParam::ball_decay; }
 
-// The agent is the foremost of the teammates whose positions are known.
+// No teammate is ahead of the agent: the field's teammates by x, which also hold the
+// teammates seen without number, are empty or the foremost of them is not ahead.
 bool AgentIsForemost() {
-  for (int i = 1; i <= 11; ++i) {
-    if (i == Agent::MyNumber) continue;
-    const Player& mate = wm::MyPlayer(i);
-    if (mate.pos_valid() && mate.pos.x > wm::Self.pos.x) return false;
-  }
-  return true;
+  const Field& field = wm::FieldInfo;
+  return field.num_teammates == 0 || field.MyPlayer_InFront(0).pos.x <= wm::Self.pos.x;
 }
 
 // The first moment in [from, to] at which f falls to 0 or below, found in steps of half
@@ -262,7 +258,13 @@ int GT_speed_utils::calc_interception_solution(const TVector<float>& p, float v,
       const double t2 = t;
       const double P = calc_peakpoint(p);
       if (P < 20.0 && x <= P && P < B(t2)) {
-        // A window around the peak point: h < 0 while the ball is within reach.
+        // A window around the peak point: h < 0 while the ball is within reach, that is
+        // while its distance from the player is below ms t + ka, the reach disc the
+        // solver works with throughout. Written as sqrt(d^2 + ka) / ms - t, which adds a
+        // length to a squared distance, the window would shrink by about a metre near
+        // the player and a real meeting could go unnoticed (a player who reaches the
+        // ball in 7 cycles taken to need 17); the peak time tp below uses the same
+        // (d - ka) / ms form.
         auto h = [&](double tt) {
           const double dx = x - B(tt);
           return (std::sqrt(dx * dx + y * y) - ka) / ms - tt;

@@ -8,8 +8,12 @@
 #include <cmath>
 #include <random>
 
+#include "decision/agent.h"
 #include "runtime/clientparam.h"
 #include "runtime/serverparam.h"
+#include "support/self_state.h"
+#include "worldmodel/unknownplayer.h"
+#include "worldmodel/worldmodel.h"
 
 namespace {
 
@@ -191,6 +195,18 @@ TEST_F(GoingThrough, SolverRootsBoundTheWindowsOfReach) {
   EXPECT_EQ(first[0], roots[0]);
 }
 
+TEST_F(GoingThrough, WindowAroundThePeakOpensWhereTheReachDiscMeetsTheBall) {
+  // A player beside the path whom the ball passes before he gets there, and who still
+  // reaches it near the peak point: the window is found where the ball comes within
+  // max_speed t + kick_area of him, not a cycle or more later.
+  const TVector<float> p(11.870018f, -6.159486f);
+  const float v = 2.22299f, ms = 0.758841f, ka = 0.837297f;
+  GT_speed_utils::set_intercept_param(ka, ms);
+  const double expected = FirstReach(p, v, ms, ka);
+  ASSERT_LT(expected, 10.0);
+  EXPECT_NEAR(GT_speed_utils::calc_closest_it_cycles(p, v), expected, 0.2 / ms + 0.3);
+}
+
 TEST_F(GoingThrough, PlayerWithTheBallAndRootIndices) {
   GT_speed_utils::set_intercept_param(1.0f, 1.0f);
   TVector<float> roots[3];
@@ -209,6 +225,140 @@ TEST_F(GoingThrough, PlayerWithTheBallAndRootIndices) {
   GT_speed_utils::set_intercept_param(-1.0f, 0.9f);
   EXPECT_FLOAT_EQ(GT_speed_utils::Player_kickable_area(), 0.001f);
   EXPECT_FLOAT_EQ(GT_speed_utils::Player_Intercept_Speed(), 0.9f);
+}
+
+// ---------------------------------------------------------------------------------------
+// The goalkeeper forms: the keeper at 0.95 m a cycle with his catch reach, and the extra
+// cycle the rules grant him from the world as the agent sees it.
+// ---------------------------------------------------------------------------------------
+
+class GoalieForms : public GoingThrough {
+ protected:
+  void SetUp() override {
+    GoingThrough::SetUp();
+    wm::SetCurrentCycle(5);
+    testsupport::ResetSelf();
+    wm::PitchInfo.Initialize(false);
+    Agent::MyNumber = 7;
+    for (Player& q : wm::MyTeam) q.conf = 0.0f;
+    for (Player& q : wm::TheirTeam) q.conf = 0.0f;
+    wm::FieldInfo.their_goalie = 1;
+    Keeper().conf = 1.0f;
+  }
+  void TearDown() override {
+    wm::UnknownMyPlayerList.clear();
+    for (Player& q : wm::MyTeam) q.conf = 0.0f;
+    for (Player& q : wm::TheirTeam) q.conf = 0.0f;
+    wm::FieldInfo.their_goalie = -1;
+    wm::FieldInfo.SetArounds();
+    wm::SetCurrentCycle(0);
+    GoingThrough::TearDown();
+  }
+  static Player& Keeper() { return wm::TheirTeam[0]; }
+  // The cycles the keeper needs to the spot, before any extra cycle.
+  static float KeeperCycles(const TVector<float>& p, float s) {
+    const float D = (p - TVector<float>(s, 0.0f)).mod();
+    return std::max(0.0f, (D - ClientParam::catcharea_compensation) / 0.95f) + 0.01f;
+  }
+};
+
+TEST_F(GoalieForms, KeeperSpeedAndReachWithoutExtraCycle) {
+  wm::FieldInfo.their_goalie = -1;  // nobody known to be late
+  wm::FieldInfo.SetArounds();
+  struct Case {
+    float x, y, s;
+  } cases[] = {{14, 3, 16}, {20, -6, 25}, {8, 3, 9}, {30, 10, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " to " + std::to_string(c.s));
+    const TVector<float> p(c.x, c.y);
+    const float v = GT_speed_utils::calc_goalie_spottingspeed(p, c.s, 0.0f);
+    ASSERT_LT(v, ClientParam::infinite_speed);
+    // The ball arrives exactly when the keeper, at 0.95 a cycle, gets within his catch
+    // reach of the spot.
+    EXPECT_NEAR(GT_speed_utils::BallTravel(v, KeeperCycles(p, c.s)), c.s, 1e-3);
+  }
+  // Within his catch reach of the spot: no finite speed beats him.
+  EXPECT_FLOAT_EQ(GT_speed_utils::calc_goalie_spottingspeed(TVector<float>(10, 1.2f), 10.0f, 0.0f),
+                  ClientParam::infinite_speed);
+  // The going-through form is the most the ball needs at any spot on its way.
+  for (TVector<float> p : {TVector<float>(10, 4), TVector<float>(20, 8), TVector<float>(15, -3)}) {
+    const float s = 30.0f;
+    const float v = GT_speed_utils::calc_goalie_goingthroughspeed(p, s, 0.0f);
+    EXPECT_GE(v, GT_speed_utils::calc_goalie_spottingspeed(p, s, 0.0f)) << p.x << "," << p.y;
+    float worst = 0.0f;
+    for (float q = 0.5f; q <= s; q += 0.05f) worst = std::max(worst, GT_speed_utils::calc_goalie_spottingspeed(p, q, 0.0f));
+    EXPECT_NEAR(v, worst, 0.03f * worst) << p.x << "," << p.y;
+  }
+}
+
+TEST_F(GoalieForms, ExtraCycleByTheKeepersViewOfTheShot) {
+  // The keeper stands at (50, gy) with his body at `body`; the ball lies r metres from him
+  // straight along his 180-degree line, and the path runs so that its closest point to
+  // him lies off the ball's line from him by `off` degrees (that point is r cos(off) from
+  // him). A teammate may stand ahead of the agent or behind it, numbered or seen without
+  // number.
+  enum Mate { None, NumberedAhead, AnonymousAhead, NumberedBehind };
+  struct Case {
+    const char* what;
+    float r, off, gy, body, self_x, self_y;
+    Mate mate;
+    bool extra;
+  } cases[] = {
+      {"facing the ball, everything holds", 14, 67, 0, 180, 35.5f, 0, None, true},
+      {"agent not beyond x 35", 14, 67, 0, 180, 34.9f, 0, None, false},
+      {"ball more than 3 m off the axis", 14, 67, 3.5f, 180, 35.5f, 0, None, false},
+      {"ball 2.5 m off the axis", 14, 67, 2.5f, 180, 35.5f, 0, None, true},
+      {"ball within 4 m of him", 3.9f, 48, 0, 180, 35.5f, 0, None, false},
+      {"ball 5 m from him", 5, 48, 0, 180, 35.5f, 0, None, true},
+      {"path passes within 2.5 m", 14, 80, 0, 180, 35.5f, 0, None, false},
+      {"path passes 2.9 m away", 14, 78, 0, 180, 35.5f, 0, None, true},
+      {"path too straight at him", 14, 40, 0, 180, 35.5f, 0, None, false},
+      {"body 21 degrees off the ball", 14, 67, 0, 201, 35.5f, 0, None, false},
+      {"a numbered teammate ahead", 14, 67, 0, 180, 35.5f, 0, NumberedAhead, false},
+      {"a teammate without number ahead", 14, 67, 0, 180, 35.5f, 0, AnonymousAhead, false},
+      {"the foremost teammate behind", 14, 67, 0, 180, 35.5f, 0, NumberedBehind, true},
+      // Turned away from the ball, the path's closest point lies 90 to 150 degrees off
+      // his body: late unless that point is within 1.5 m and the agent is wide.
+      {"turned away, path 5.5 m off, agent wide", 14, 67, 0, 0, 35.5f, 10, None, true},
+      {"turned away, path 1.2 m off, agent central", 14, 85, 0, 0, 30, 0, None, true},
+      {"turned away, path 1.2 m off, agent wide", 14, 85, 0, 0, 30, 10, None, false},
+      {"turned away, path nearly at him", 14, 20, 0, 0, 35.5f, 0, None, false},
+  };
+  const TVector<float> p(14, 3);
+  const float s = 16.0f;
+  const float t = KeeperCycles(p, s);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Keeper().pos = TVector<float>(50, c.gy);
+    Keeper().bodyfacing = c.body;
+    testsupport::PlaceBall(0, 0);
+    wm::ball.pos = Keeper().pos - TVector<float>(c.r, 0);
+    wm::Self.pos = TVector<float>(c.self_x, c.self_y);
+    for (Player& q : wm::MyTeam) q.conf = 0.0f;
+    wm::UnknownMyPlayerList.clear();
+    if (c.mate == NumberedAhead || c.mate == NumberedBehind) {
+      Player& mate = wm::MyTeam[8];
+      mate.pos = wm::Self.pos + TVector<float>(c.mate == NumberedAhead ? 3.0f : -15.0f, 5.0f);
+      mate.conf = 1.0f;
+    } else if (c.mate == AnonymousAhead) {
+      ASSERT_NE(testsupport::PlaceAnonymous(wm::UnknownMyPlayerList, wm::Self.pos + TVector<float>(3.0f, 5.0f)),
+                nullptr);
+    }
+    wm::FieldInfo.SetArounds();
+    const float direction = 90.0f - c.off;
+    const float v = GT_speed_utils::calc_goalie_spottingspeed(p, s, direction);
+    EXPECT_NEAR(v, GT_speed_utils::SpeedForTravel(s, t + (c.extra ? 1.0f : 0.0f)), 1e-4);
+    // The going-through form grants the same cycle at every spot.
+    const float through = GT_speed_utils::calc_goalie_goingthroughspeed(p, s, direction);
+    wm::FieldInfo.their_goalie = -1;
+    const float plain = GT_speed_utils::calc_goalie_goingthroughspeed(p, s, direction);
+    wm::FieldInfo.their_goalie = 1;
+    if (c.extra) {
+      EXPECT_LT(through, plain);
+    } else {
+      EXPECT_FLOAT_EQ(through, plain);
+    }
+  }
 }
 
 }  // namespace

@@ -502,14 +502,8 @@ TEST_F(PlannerTest, ObstaclesDisablePositionsInEveryPlanner) {
 
   // Seen without his number, the same opponent limits the same positions.
   wm::SetCurrentCycle(8);
-  VisualUnkPlayer seen;
-  seen.dist = 1.0f;
-  seen.time = wm::CurrentCycle();
-  ASSERT_TRUE(wm::UnknownTheirPlayerList.EnList(seen));
-  Player& anonymous = wm::UnknownTheirPlayerList.Item(wm::UnknownTheirPlayerList.count - 1);
-  anonymous.pos = wm::Self.pos + TVector<float>(0.0f, 1.0f);
-  anonymous.conf = 1.0f;
-  anonymous.pos_time = anonymous.last_seen_time = wm::CurrentCycle();
+  ASSERT_NE(testsupport::PlaceAnonymous(wm::UnknownTheirPlayerList, wm::Self.pos + TVector<float>(0.0f, 1.0f)),
+            nullptr);
   wm::FieldInfo.SetArounds();
   kick.SetOainf();
   wm::UnknownTheirPlayerList.clear();

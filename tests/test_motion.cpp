@@ -135,13 +135,7 @@ TEST_F(MotionTest, GoingRoundOneBlockerOnly) {
                {&wm::UnknownTheirPlayerList, TVector<float>(1.0f, -0.2f), 45.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.turn);
-    VisualUnkPlayer seen;
-    seen.dist = 1.0f;
-    seen.time = wm::CurrentCycle();
-    ASSERT_TRUE(c.list->EnList(seen));
-    Player& anonymous = c.list->Item(c.list->count - 1);
-    anonymous.pos = c.at;
-    anonymous.conf = 1.0f;
+    ASSERT_NE(testsupport::PlaceAnonymous(*c.list, c.at), nullptr);
     wm::FieldInfo.SetArounds();
     ASSERT_TRUE(b.circumambulate(TVector<float>(20, 0), 1.0f, cmd));
     c.list->clear();

@@ -194,12 +194,8 @@ TEST_F(TackleTest, ClearingDirectionValues) {
   // off, scales the direction by tan 10, and the clearing turns away from him.
   wm::FieldInfo.SetArounds();
   const float alone = cb.GetClearAngle();
-  VisualUnkPlayer seen;
-  seen.dist = 30.0f;
-  seen.time = wm::situation.CurrentTime;
-  ASSERT_TRUE(wm::UnknownTheirPlayerList.EnList(seen));
-  Place(wm::UnknownTheirPlayerList.Item(wm::UnknownTheirPlayerList.count - 1),
-        TVector<float>(30, 0).Rotate(alone + 10.0f));
+  ASSERT_NE(testsupport::PlaceAnonymous(wm::UnknownTheirPlayerList, TVector<float>(30, 0).Rotate(alone + 10.0f)),
+            nullptr);
   wm::FieldInfo.SetArounds();
   EXPECT_NEAR(cb.clearsuccessvalue(alone), std::tan(10.0f * kDeg2Rad), 1e-4);
   EXPECT_NE(cb.GetClearAngle(), alone);

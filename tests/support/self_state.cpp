@@ -1,7 +1,9 @@
 #include "support/self_state.h"
 
 #include "runtime/serverparam.h"
+#include "perception/parsevisual.h"
 #include "servermodel/model.h"
+#include "worldmodel/unknownplayer.h"
 #include "worldmodel/worldmodel.h"
 
 namespace testsupport {
@@ -18,6 +20,18 @@ void ResetSelf() {
   s.vel_dir = 0.0f;
   s.pos = TVector<float>();
   s.ViewChangeTime = -1;
+}
+
+Player* PlaceAnonymous(UnknownPlayerList& list, const TVector<float>& pos) {
+  VisualUnkPlayer seen;
+  seen.dist = (pos - wm::Self.pos).mod();
+  seen.time = wm::CurrentCycle();
+  if (!list.EnList(seen)) return nullptr;
+  Player& p = list.Item(list.count - 1);
+  p.pos = pos;
+  p.conf = 1.0f;
+  p.pos_time = p.last_seen_time = wm::CurrentCycle();
+  return &p;
 }
 
 void PlaceBall(float rel_x, float rel_y, float vel_x, float vel_y) {
