@@ -120,6 +120,8 @@ class Mediator {
   CMDType LastCmdType() const { return last_cmd_type; }
   int CommandCount() const { return commands.Count(); }
   int LookCount() const { return looks.Count(); }
+  // This cycle's look requests, ordered by direction.
+  const Ordered_Soft_Queue<VisualRequest, kMaxLooks, ByDirection>& Looks() const { return looks; }
   int WindowCount() const { return window_count; }
   const VisualRequest& Window(int i) const { return windows[i]; }
   float ViewLeft() const { return view_left; }

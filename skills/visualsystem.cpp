@@ -325,15 +325,21 @@ bool VisualSystem::FindBall() {
   return true;
 }
 
-void VisualSystem::DoSeek(float weight, float base) {
+void VisualSystem::Seek(float weight, float base, bool away_from_sixth) {
   for (int k = 0; k < 12; ++k) {
     const float a = NormalizeAngle(base + 30.0f * k);
     if (Covered(a)) continue;
     const float c = DirConf(a);
     if (c > 0.9f) continue;
-    Raise(VO_Direction, a, ((1.0f - c) * 0.3f + 0.3f) * weight);
+    // Steps from the sixth direction (k = 5): 5 for the first, 6 for the last.
+    const float far = away_from_sixth ? 1.0f + std::fabs(k - 5.0f) / 6.0f : 1.0f;
+    Raise(VO_Direction, a, ((1.0f - c) * 0.3f + 0.3f) * weight * far);
   }
 }
+
+void VisualSystem::DoSeek(float weight) { Seek(weight, 0.0f, false); }
+
+void VisualSystem::DoSeek(float weight, float base) { Seek(weight, base, true); }
 
 void VisualSystem::AssureBall(float d, float g, float h, float a, float r) {
   const Ball& ball = wm::ball;

@@ -63,7 +63,11 @@ class VisualSystem {
   bool DoSchemes();
   // Looks for a ball whose estimate is too poor; true when it did.
   bool FindBall();
-  void DoSeek(float weight, float base = 0.0f);
+  // A scan of the twelve directions 0, 30, ..., 330 not covered and not seen well.
+  void DoSeek(float weight);
+  // The same scan starting at `base`, weighting a direction the more the farther it lies
+  // from the sixth: by 1 + (steps from the sixth) / 6, up to twice for the opposite one.
+  void DoSeek(float weight, float base);
   void AssureBall(float d, float g, float h, float a, float r);
   void AssureOpp(int n, float b, float c, float d);
   void DoControllerLook();
@@ -105,6 +109,8 @@ class VisualSystem {
  private:
   // Positioned within the last cycle and known, or covered and not lost.
   bool FreshOrCovered(const Player& p) const;
+  // The twelve-direction scan from base, optionally weighting away from the sixth.
+  void Seek(float weight, float base, bool away_from_sixth);
   Shoot shoot;
 };
 

@@ -321,6 +321,43 @@ TEST_F(VisualTest, SightDueCoversItsNarrowCone) {
   EXPECT_FALSE(vs.Covered(40.0f));
 }
 
+TEST_F(VisualTest, SeekFromABaseWeighsDirectionsAwayFromTheSixth) {
+  // No sight due: nothing covered; every direction seen poorly alike.
+  wm::Self.ViewChangeTime = T + 1;
+  vs.PredictNextSightInf();
+  ProposeDash();
+  Agent::mediator.SetViewRange();
+  SetDirConf(0.5f);
+  // The plain scan: 0, 30, ..., 330 at one weight.
+  vs.DoSeek(1.0f);
+  ASSERT_GT(Agent::mediator.LookCount(), 0);
+  float plain = -1.0f;
+  for (const VisualRequest& r : Agent::mediator.Looks()) {
+    EXPECT_NEAR(std::fmod(NormalizeAngle(r.from, 0.0f) + 1e-3f, 30.0f), 0.0f, 1e-2) << r.from;
+    if (plain < 0.0f) plain = r.priority;
+    EXPECT_FLOAT_EQ(r.priority, plain) << r.from;
+  }
+  // From a base of -150 the sixth direction is 0; the others gain a sixth of their
+  // weight for each step away from it.
+  Agent::mediator.ResetBuffer();
+  ProposeDash();
+  Agent::mediator.SetViewRange();
+  const float base = -150.0f;
+  vs.DoSeek(1.0f, base);
+  int seen_sixth = 0, seen_far = 0;
+  for (const VisualRequest& r : Agent::mediator.Looks()) {
+    const float off = NormalizeAngle(r.from - base, 0.0f) / 30.0f;
+    const int k = static_cast<int>(std::lround(off));
+    ASSERT_NEAR(off, k, 1e-3) << r.from;
+    const int steps = std::abs(k - 5);
+    EXPECT_NEAR(r.priority, plain * (1.0f + steps / 6.0f), 1e-5) << r.from;
+    seen_sixth += steps == 0;
+    seen_far += steps >= 3;
+  }
+  EXPECT_EQ(seen_sixth, 1);
+  EXPECT_GE(seen_far, 2);
+}
+
 TEST_F(VisualTest, FieldScanDecidesTheLookAloneForSevenCycles) {
   PutBall(60.0f, 10.0f, 10);
   Perceptron::sensory.ForgetAll(true);
