@@ -222,6 +222,9 @@ int GT_speed_utils::calc_interception_solution(const TVector<float>& p, float v,
         t = next;
       }
     }
+    // The last round's step is tested too: a step that lands on the root counts as
+    // converged rather than being thrown away for want of one more round. A step that
+    // is no number (a vanishing slope) ends the search above.
     if (!converged && std::fabs(f2(t)) <= 0.05) converged = true;
     if (ahead) {
       if (converged) {

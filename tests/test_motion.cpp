@@ -404,6 +404,28 @@ TEST_F(MotionTest, OffsideForwardRunsBackInDefence) {
     wm::Self.pos = TVector<float>(c.x, 0);
     EXPECT_NEAR(s.reducespeed(TVector<float>(-20, 0), 0.3f, Action_positioning_defense, 0), c.speed, 1e-5);
   }
+  // Onside by the line, but the opponent who sets it, 2 m ahead, may stand anywhere
+  // within 3 m: it may be offside, and runs back at 0.8 whatever speed was asked.
+  wm::situation.CurrentTime = ++t;
+  wm::SetCurrentCycle(t);
+  wm::Self.pos = TVector<float>(10, 0);
+  Player& defender = wm::TheirTeam[1];
+  defender.pos = TVector<float>(12, 0);
+  defender.conf = 1.0f;
+  defender.known = true;
+  defender.active_radius = 3.0f;
+  wm::FieldInfo.SetArounds();
+  ASSERT_FALSE(wm::FieldInfo.IsOffside());
+  EXPECT_NEAR(s.reducespeed(TVector<float>(-20, 0), 0.3f, Action_positioning_defense, 0), 0.8f, 1e-5);
+  // Seen exactly, he leaves it onside.
+  defender.active_radius = 0.5f;
+  wm::situation.CurrentTime = ++t;
+  wm::SetCurrentCycle(t);
+  EXPECT_NEAR(s.reducespeed(TVector<float>(-20, 0), 0.3f, Action_positioning_defense, 0), 0.3f * d, 1e-5);
+  defender.conf = 0.0f;
+  defender.known = false;
+  defender.active_radius = 0.0f;
+  wm::FieldInfo.SetArounds();
   wm::situation.gamestate = GS_None;
   std::strcpy(wm::Self.rolename, " ");
 }

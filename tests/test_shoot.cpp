@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "runtime/serverparam.h"
 #include "support/fixed_scene.h"
 #include "support/self_state.h"
@@ -104,6 +106,92 @@ TEST_F(ShootTest, OpponentsSeenWithoutNumberCloseTheWay) {
   wm::FieldInfo.SetArounds();
   EXPECT_LT(guessed, shoot.GuessShoot(wm::ball.pos, 1.0f));
   ClearPlayers();
+}
+
+// A known goalkeeper: he runs at 0.95 m a cycle with a catch reach of 1.5 m, and the
+// directions he can cut off stay shut.
+class KnownKeeper : public ShootTest {
+ protected:
+  // The keeper (opponent 1) at (x, y) with his body at `body` and an uncertainty radius;
+  // the agent with the ball at its feet at (ball_x, 0).
+  void Scene(float x, float y, float body, float radius, float ball_x) {
+    ClearPlayers();
+    wm::FieldInfo.their_goalie = 1;
+    Player& keeper = PutPlayer(wm::TheirTeam[0], x, y);
+    keeper.bodyfacing = body;
+    keeper.radius_ring.Store(wm::CurrentCycle(), radius);
+    wm::Self.pos = TVector<float>(ball_x - 0.5f, 0);
+    testsupport::PlaceBall(0.5f, 0);
+    wm::FieldInfo.SetArounds();
+  }
+  void TearDown() override {
+    ClearPlayers();
+    wm::FieldInfo.their_goalie = -1;
+    ShootTest::TearDown();
+  }
+};
+
+TEST_F(KnownKeeper, OffCentreKeeperLeavesOnlyTheFarPost) {
+  // In the middle of his goal and facing the ball 17.5 m out, he covers it all.
+  Scene(50, 0, 180, 0, 35);
+  EXPECT_FALSE(shoot.SmartShoot());
+  EXPECT_EQ(shoot.num_infos, 0);
+  // Three metres towards one post: the far post opens, in 1-degree steps from it, each
+  // direction at a speed that reaches the line and grows as it nears him.
+  Scene(48, 3, 180, 0, 35);
+  ASSERT_TRUE(shoot.SmartShoot());
+  ASSERT_GE(shoot.num_infos, 3);
+  EXPECT_FLOAT_EQ(shoot.infos[0].angle, shoot.post_dir[0]);
+  for (int i = 0; i < shoot.num_infos; ++i) {
+    const ShootInfo& info = shoot.infos[i];
+    SCOPED_TRACE(info.angle);
+    EXPECT_LT(info.angle, 0.0f);
+    const float L = (wm::PitchInfo.L2 - 35.0f) / CosDeg(info.angle);
+    EXPECT_GT(info.speed, L * (1 - ServerParam::ball_decay));
+    EXPECT_LE(info.speed, ServerParam::ball_speed_max);
+    // Near the first post only: half a point at it, down by 1/16 a degree.
+    EXPECT_NEAR(info.post, 0.5f * std::max(0.0f, 1.0f - (info.angle - shoot.post_dir[0]) / 8.0f), 1e-4);
+    if (i > 0) {
+      EXPECT_NEAR(info.angle - shoot.infos[i - 1].angle, 1.0f, 1e-4);
+      EXPECT_GT(info.speed, shoot.infos[i - 1].speed);
+    }
+  }
+  // Every step open and adjacent: the steps plus 0.5.
+  EXPECT_NEAR(shoot.total, shoot.infos[shoot.num_infos - 1].angle - shoot.infos[0].angle + 0.5f, 1e-3);
+}
+
+TEST_F(KnownKeeper, TurnedAwayKeeperIsACycleLate) {
+  // From 22.5 m out he shuts everything while he faces the ball; turned towards his own
+  // goal he is a cycle late and two directions at the far post open.
+  Scene(48, 3, 180, 0, 30);
+  EXPECT_FALSE(shoot.SmartShoot());
+  Scene(48, 3, 0, 0, 30);
+  ASSERT_TRUE(shoot.SmartShoot());
+  EXPECT_EQ(shoot.num_infos, 2);
+  for (int i = 0; i < shoot.num_infos; ++i) EXPECT_LT(shoot.infos[i].angle, shoot.post_dir[0] + 8.0f);
+}
+
+TEST_F(KnownKeeper, WhereHeMayGetToSharesOutTheDirections) {
+  // Seen exactly, the one hypothesis is where he stands, and it stops no open direction.
+  Scene(47, 5, 180, 0, 40);
+  ASSERT_TRUE(shoot.SmartShoot());
+  const int open = shoot.num_infos;
+  const float total = shoot.total;
+  for (int i = 0; i < open; ++i) EXPECT_FLOAT_EQ(shoot.infos[i].avoidance, 0.0f) << shoot.infos[i].angle;
+  // Known only within 3 m, he may get 3 m towards the middle of the goal: that stops the
+  // middle directions (one hypothesis of one, share 1 / 2) but not the far post, and it
+  // opens or shuts nothing.
+  Scene(47, 5, 180, 3, 40);
+  ASSERT_TRUE(shoot.SmartShoot());
+  ASSERT_EQ(shoot.num_infos, open);
+  EXPECT_FLOAT_EQ(shoot.total, total);
+  int stopped = 0;
+  for (int i = 0; i < open; ++i) {
+    const ShootInfo& info = shoot.infos[i];
+    EXPECT_FLOAT_EQ(info.avoidance, info.angle < -15.0f ? 0.0f : 0.5f) << info.angle;
+    stopped += info.avoidance > 0.0f;
+  }
+  EXPECT_GE(stopped, 3);
 }
 
 }  // namespace
