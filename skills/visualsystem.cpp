@@ -387,6 +387,8 @@ void VisualSystem::DoControllerLook() {
 
 void VisualSystem::DoPassLook(float x) {
   if (x <= 0.0f) return;
+  // The numbered players 1 to 11 of each side only: the pass look follows players by
+  // their number, so one seen without number is left to the other looks.
   for (int n = 1; n <= 11; ++n) {
     if (n == Agent::MyNumber) continue;
     Player& p = wm::MyPlayer(n);
