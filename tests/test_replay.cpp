@@ -242,7 +242,7 @@ TEST(CheckDump, RealDumpAgainstTheGameLogGivesKnownFigures) {
   };
   const Case cases[] = {
       {"kestrel7-117-122.dump",
-       {"player 7 (left): 6 cycles measured, 0 repeated cycles of a stopped clock left out, 0 cycles without a "
+       {"player 7 (left): 6 dump blocks measured (0 of them while the clock stood still), 0 without a "
         "picture in the game log",
         "self position           6 values  mean    0.03  p95    0.05  max    0.05 m at cycle 118",
         "self body facing        6 values  mean    2.32  p95    7.76  max    7.76 deg at cycle 118",
@@ -253,7 +253,7 @@ TEST(CheckDump, RealDumpAgainstTheGameLogGivesKnownFigures) {
         "without number         10 values  mean    1.32  p95    1.41  max    1.41 m at cycle 119",
         "  118     0.05       7.8        7.0   10.81          13  1.19  3.24           1  1.40  1.40"}},
       {"other9-117-122.dump",
-       {"player 9 (right): 6 cycles measured, 0 repeated cycles of a stopped clock left out, 0 cycles without a "
+       {"player 9 (right): 6 dump blocks measured (0 of them while the clock stood still), 0 without a "
         "picture in the game log",
         "self position           6 values  mean    0.01  p95    0.02  max    0.02 m at cycle 120",
         "self body facing        6 values  mean    1.01  p95    3.97  max    3.97 deg at cycle 121",
@@ -307,7 +307,7 @@ TEST(CheckDump, RefusesFilesThatAreNotWhatTheyShouldBe) {
   damaged.insert(damaged.find("[players]\n") + 10, "7 (x y) 1 2\n");
   const Checked checked = CheckDump({WriteTemp(damaged), rcg, "-sum"});
   EXPECT_EQ(checked.run.exit_status, 0);
-  EXPECT_NE(checked.run.output.find("6 cycles measured"), std::string::npos) << checked.run.output;
+  EXPECT_NE(checked.run.output.find("6 dump blocks measured"), std::string::npos) << checked.run.output;
 }
 
 }  // namespace

@@ -16,9 +16,12 @@
 //   -sum     only the sums, not the line of each cycle
 //   -conf C  the confidence from which a dumped player counts (default 0.7, the world
 //            model's own validity threshold)
-// The game log holds one picture per cycle, none for the cycles of a stopped clock, so
-// only the first dump block of each cycle is measured. Coordinates of a player on the
-// right are turned to its own frame, as the dump has them.
+// The game log holds one picture per step of the server; while its clock stands still
+// (after a goal, say) it writes one per step under the same cycle, as the player gets a
+// sense_body per step and dumps a block for each: the k-th dump block of a cycle is
+// measured against the k-th picture of that cycle. The server writes no picture before
+// the kick-off (cycle 0). Coordinates of a player on the right are turned to its own
+// frame, as the dump has them.
 // Exit status 1 when a file cannot be read or is not what it should be, 2 for a wrong
 // command line.
 #include <sys/wait.h>
@@ -124,7 +127,7 @@ bool ParseShow(const char* line, int& cycle, Show& show) {
   return true;
 }
 
-bool ReadGameLog(const std::string& path, std::map<int, Show>& shows) {
+bool ReadGameLog(const std::string& path, std::map<int, std::vector<Show>>& shows) {
   std::string text;
   if (!ReadText(path, text)) {
     std::fprintf(stderr, "checkdump: cannot read the game log %s\n", path.c_str());
@@ -143,7 +146,7 @@ bool ReadGameLog(const std::string& path, std::map<int, Show>& shows) {
       const std::string line = text.substr(start, end - start);
       int cycle = 0;
       Show show;
-      if (ParseShow(line.c_str(), cycle, show)) shows[cycle] = show;
+      if (ParseShow(line.c_str(), cycle, show)) shows[cycle].push_back(show);
     }
     start = end + 1;
   }
@@ -287,25 +290,24 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<DumpBlock> blocks;
-  std::map<int, Show> shows;
+  std::map<int, std::vector<Show>> shows;
   if (!ReadDump(files[0], blocks) || !ReadGameLog(files[1], shows)) return 1;
 
   Figure self_pos, self_body, ball[3], numbered, unknown;
   static const char* kBands[3] = {"ball 0-10 m", "ball 10-20 m", "ball 20-40 m"};
-  int measured = 0, repeated = 0, missing = 0, last_cycle = -1;
+  int measured = 0, stopped = 0, missing = 0, last_cycle = -1, index = 0;
   if (!sum_only) std::printf("cycle  self(m) body(deg)  ball-dist ball(m)  players: n mean max  unknown: n mean max\n");
   for (const DumpBlock& b : blocks) {
-    if (b.cycle == last_cycle) {
-      ++repeated;  // a stopped clock: the game log holds the cycle's first picture only
-      continue;
-    }
+    // The how-many-th block of its cycle: beyond the first, the clock stood still.
+    index = b.cycle == last_cycle ? index + 1 : 0;
     last_cycle = b.cycle;
     const auto found = shows.find(b.cycle);
-    if (found == shows.end() || (b.side != 'l' && b.side != 'r') || b.me < 1 || b.me > 11 || b.players.empty()) {
+    if (found == shows.end() || index >= static_cast<int>(found->second.size()) || (b.side != 'l' && b.side != 'r') ||
+        b.me < 1 || b.me > 11 || b.players.empty()) {
       ++missing;
       continue;
     }
-    const Show& show = found->second;
+    const Show& show = found->second[index];
     const int own = b.side == 'l' ? 0 : 1;
     const double turn = b.side == 'l' ? 1.0 : -1.0;  // into the player's own frame
     auto truth = [&](int team, int number) {
@@ -320,6 +322,7 @@ int main(int argc, char** argv) {
       continue;
     }
     ++measured;
+    if (index > 0) ++stopped;
     const DumpPlayer& dumped_me = b.players.front();
     const double pos_error = Dist(dumped_me.pos, me.pos);
     const double body_error = AngleDiff(dumped_me.body, me.body);
@@ -376,9 +379,9 @@ int main(int argc, char** argv) {
     }
   }
   if (malformed_lines > 10) std::fprintf(stderr, "checkdump: %d malformed lines in all\n", malformed_lines);
-  std::printf("player %d (%s): %d cycles measured, %d repeated cycles of a stopped clock left out, %d cycles "
-              "without a picture in the game log\n",
-              blocks.front().me, blocks.front().side == 'r' ? "right" : "left", measured, repeated, missing);
+  std::printf("player %d (%s): %d dump blocks measured (%d of them while the clock stood still), %d without a "
+              "picture in the game log\n",
+              blocks.front().me, blocks.front().side == 'r' ? "right" : "left", measured, stopped, missing);
   self_pos.Print("self position", "m");
   self_body.Print("self body facing", "deg");
   for (int i = 0; i < 3; ++i) ball[i].Print(kBands[i], "m");
