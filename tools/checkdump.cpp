@@ -20,7 +20,9 @@
 // (after a goal, say) it writes one per step under the same cycle, as the player gets a
 // sense_body per step and dumps a block for each: the k-th dump block of a cycle is
 // measured against the k-th picture of that cycle. The server writes no picture before
-// the kick-off (cycle 0). Coordinates of a player on the right are turned to its own
+// the kick-off (cycle 0) nor at half time. A move command takes effect at once, so the
+// picture of the step in which the player moves already shows it at its new place while
+// the block is the belief before the move: that one block shows the whole jump. Coordinates of a player on the right are turned to its own
 // frame, as the dump has them.
 // Exit status 1 when a file cannot be read or is not what it should be, 2 for a wrong
 // command line.
