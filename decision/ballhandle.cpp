@@ -78,12 +78,15 @@ bool BallHandle::CanHandle() {
 }
 
 void BallHandle::RunHandle(bool submit) {
+  HandledCycle = wm::CurrentCycle();
   ResetModule();
   TacticMaking();
   RunCS();
   EvaluateModules();
   if (submit) Submit();
 }
+
+bool BallHandle::HandledThisCycle() const { return HandledCycle == wm::CurrentCycle(); }
 
 void BallHandle::ResetModule() {
   BHpass::ResetAround();

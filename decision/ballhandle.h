@@ -49,6 +49,8 @@ class BallHandle : public BHpass, public BHdribble, public BHshoot {
   // Whether the ball is kickable; a spell of handling begins at the first such cycle.
   bool CanHandle();
   void RunHandle(bool submit);
+  // The handling ran this cycle: its candidates and pass routes are this cycle's.
+  bool HandledThisCycle() const;
   void ResetModule();
   void TacticMaking();
   void RunCS();
@@ -76,6 +78,7 @@ class BallHandle : public BHpass, public BHdribble, public BHshoot {
   int HandleStartCycle = -1000;
   int RepeatCount = 0;
   bool Handling = false;
+  int HandledCycle = -1000;  // the cycle RunHandle last ran in
   SchemeManager ControlSchemes;
   float CrazyDirection = 0.0f;
 

@@ -423,9 +423,11 @@ void Sensory::change_view(VIEWWIDTH width, VIEWQUALITY quality) {
   NoteViewChangeSent(width, quality);
   if (ClientParam::do_offclient) return;  // the offline replay stops here
   World::stopwatch.TimeEvent(0);
-  // The match record keeps the change (kind 2) so that a replay can stamp it again.
-  Log::logmat.LogAction(4, "%d %d %lld %d %d", 2, 0, World::stopwatch.GetRawData_Event(0).sec,
-                        static_cast<int>(width), static_cast<int>(quality));
+  // The match record keeps the change (kind 2) so that a replay can stamp it again; the
+  // stamp's microseconds follow as a fifth field, which a reader of four fields leaves.
+  const UniformTime stamp = World::stopwatch.GetRawData_Event(0);
+  Log::logmat.LogAction(4, "%d %d %lld %d %d %lld", 2, 0, stamp.sec, static_cast<int>(width),
+                        static_cast<int>(quality), stamp.usec);
   PredictAfterViewChange(width);
 }
 

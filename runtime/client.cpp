@@ -12,6 +12,7 @@
 #include "runtime/clientparam.h"
 #include "runtime/log.h"
 #include "runtime/netif.h"
+#include "runtime/offclient.h"
 #include "runtime/serverparam.h"
 #include "runtime/stopwatch.h"
 #include "skills/command.h"
@@ -153,7 +154,9 @@ void* InfProc(void*) {
 
     if (ClientParam::do_mat) {
       UniformTime arrival = World::stopwatch.GetArrivalTime();
-      Log::logmat.LogAction(5, "%lld", arrival.sec);
+      // The arrival second, and its microseconds after a point: the replay needs the
+      // time within the cycle (a reader of whole seconds stops at the point).
+      Log::logmat.LogAction(5, "%lld.%06lld", arrival.sec, arrival.usec);
       Log::logmat.LogAction(1, "%s", StringBuffer::recvbuf);
       Log::rec.LogAction(3, "%.3f",
                          static_cast<double>(arrival.sec) * 1000.0 + arrival.usec * 0.001);
@@ -352,10 +355,12 @@ bool RequestRealTimeScheduling(pthread_t thread, int below_maximum) {
   return pthread_setschedparam(thread, SCHED_RR, &param) == 0;
 }
 
-void SeedRandom() {
-  timeval seed;
-  gettimeofday(&seed, nullptr);
-  std::srand(static_cast<unsigned>(seed.tv_usec));
+unsigned SeedRandom() {
+  timeval now;
+  gettimeofday(&now, nullptr);
+  const unsigned seed = static_cast<unsigned>(now.tv_usec);
+  std::srand(seed);
+  return seed;
 }
 
 int InitInstance() {
@@ -366,7 +371,7 @@ int InitInstance() {
     return 0;
   }
 
-  SeedRandom();
+  const unsigned seed = SeedRandom();
   Log::InitLog();
 
   Network::sock = Network::init_connection(ClientParam::host, ClientParam::port);
@@ -395,6 +400,10 @@ int InitInstance() {
     Perceptron::sensory.Parse(StringBuffer::recvbuf);
     Log::logmat.LogAction(0, "%s", StringBuffer::recvbuf);
   }
+  // The seed goes into the match record too, so that a replay draws the same numbers
+  // for the self-localisation as the live player did; a start-up line that no message
+  // parser takes for one of the server's (see kReplaySeedLine).
+  Log::logmat.LogAction(0, kReplaySeedLine, seed);
 
   Actions::init_clang();
   Agent::Initialize();

@@ -100,8 +100,8 @@ void* CtrlProc(void* arg);
 // normal scheduling.
 bool RequestRealTimeScheduling(pthread_t thread, int below_maximum);
 
-// Seeds the random generator from the microseconds of the time of day.
-void SeedRandom();
+// Seeds the random generator from the microseconds of the time of day; gives the seed.
+unsigned SeedRandom();
 // Connects, performs the handshake, initialises the decision side and starts the two
 // worker threads. Returns 1 on success, 0 on failure (after its console line).
 int InitInstance();

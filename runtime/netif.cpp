@@ -17,6 +17,7 @@ char StringBuffer::saybuf[StringBuffer::size];
 char StringBuffer::msgbuf[StringBuffer::size];
 
 Socket* Network::sock = nullptr;
+void (*Network::dropped_command)(const char*) = nullptr;
 
 namespace {
 
@@ -94,6 +95,7 @@ Socket* Network::init_connection(const char* host, int port) {
 }
 
 void Network::send_message(const char* text, Socket* socket) {
+  if (socket == nullptr && text != nullptr && dropped_command != nullptr) dropped_command(text);
   if (socket == nullptr || text == nullptr || socket->closing.load()) return;
   sockaddr_in to{};
   to.sin_family = AF_INET;

@@ -33,6 +33,9 @@ class StringBuffer {
 class Network {
  public:
   static Socket* sock;  // the link of this process, null until start-up opens it
+  // Without a link (the offline replay) a command is dropped; when this is set it is
+  // handed the text first, so that the replay can show what the decision sent.
+  static void (*dropped_command)(const char* text);
 
   // Opens a link to host (a dotted IPv4 address or a host name, whose first address is
   // taken) and port. Returns a new Socket, or null when the host cannot be resolved or
@@ -40,7 +43,8 @@ class Network {
   static Socket* init_connection(const char* host, int port);
 
   // Sends text with its terminating NUL byte as one datagram to the server's command
-  // port. Nothing for a null socket or null text; a failed send is not reported.
+  // port. Nothing for null text; for a null socket only dropped_command sees it; a
+  // failed send is not reported.
   static void send_message(const char* text, Socket* socket);
 
   // Blocks until a datagram from the server arrives and copies at most size - 1 bytes of

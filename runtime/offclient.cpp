@@ -2,7 +2,9 @@
 
 #include <pthread.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -14,10 +16,9 @@
 #include "runtime/netif.h"
 #include "runtime/stopwatch.h"
 #include "skills/skill.h"
+#include "skills/visualsystem.h"
 #include "worldmodel/unknownplayer.h"
 #include "worldmodel/worldmodel.h"
-
-ReplayFixedView replay_fixed_view;
 
 namespace {
 
@@ -53,6 +54,17 @@ int NextLine(std::string& out) {
   return Readline(out);
 }
 
+// The record keeps each effect to two decimals. When the replay's own command of that
+// cycle has already stored an effect that agrees with the recorded one to that
+// precision, the stored value is the live one unrounded (the same command from the same
+// world) and stays; rounding it would shift the own position and facing by a little
+// every cycle and the replay would drift from what was played. Any other recorded
+// effect replaces the stored one.
+bool AgreesWithRecord(float stored, float recorded) { return std::fabs(stored - recorded) <= 0.0051f; }
+bool AgreesWithRecord(TVector<float> stored, float x, float y) {
+  return AgreesWithRecord(stored.x, x) && AgreesWithRecord(stored.y, y);
+}
+
 void CommandEffect(const char* text) {
   int kind = 0, cycle = 0, used = 0;
   if (std::sscanf(text, "%d %d%n", &kind, &cycle, &used) != 2) {
@@ -67,14 +79,20 @@ void CommandEffect(const char* text) {
     case 1:
     case 3:
       read = std::sscanf(rest, " (%f ,%f ),%f", &x, &y, &power) == 3;
-      if (read && kind == 1) Skill::action.SetDashEffect(x, y, power, cycle);
-      if (read && kind == 3) Skill::action.SetKickEffect(x, y, power, cycle);
+      if (read && kind == 1 && !AgreesWithRecord(Skill::action.DashEffect(cycle), x, y))
+        Skill::action.SetDashEffect(x, y, power, cycle);
+      if (read && kind == 3 &&
+          !(AgreesWithRecord(Skill::action.KickEffect(cycle), x, y) &&
+            AgreesWithRecord(Skill::action.UsedPower(cycle), power)))
+        Skill::action.SetKickEffect(x, y, power, cycle);
       break;
     case 2:
     case 5:
       read = std::sscanf(rest, "%f", &x) == 1;
-      if (read && kind == 2) Skill::action.SetTurnEffect(x, cycle);
-      if (read && kind == 5) Skill::action.SetTurnNeckEffect(x, cycle);
+      if (read && kind == 2 && !AgreesWithRecord(Skill::action.TurnEffect(cycle), x))
+        Skill::action.SetTurnEffect(x, cycle);
+      if (read && kind == 5 && !AgreesWithRecord(Skill::action.TurnNeckEffect(cycle), x))
+        Skill::action.SetTurnNeckEffect(x, cycle);
       break;
     case 9:
       read = std::sscanf(rest, "%d %d", &next_sight, &width) == 2 && width >= VW_Narrow &&
@@ -93,14 +111,17 @@ void CommandEffect(const char* text) {
 
 void ViewChange(const char* text) {
   int zero = 0, width = 0, quality = 0;
-  long long seconds = 0;
-  if (std::sscanf(text, "%d %lld %d %d", &zero, &seconds, &width, &quality) != 4 ||
-      width < VW_Narrow || width > VW_Wide) {
+  long long seconds = 0, micros = 0;
+  const int fields = std::sscanf(text, "%d %lld %d %d %lld", &zero, &seconds, &width, &quality, &micros);
+  if (fields < 4 || width < VW_Narrow || width > VW_Wide) {
     my_error("Match record line %d: malformed view change", line_number);
     return;
   }
+  // The live player writes the stamp's microseconds as a fifth field; a record without
+  // them gives the whole second.
+  if (fields < 5 || micros < 0 || micros > 999999) micros = 0;
   const UniformTime now = replay_time;
-  replay_time = UniformTime{seconds, 0};
+  replay_time = UniformTime{seconds, micros};
   World::stopwatch.TimeEvent(0);
   replay_time = now;
   Perceptron::sensory.PredictAfterViewChange(width);
@@ -112,8 +133,9 @@ void FixedView(const char* text) {
     my_error("Match record line %d: malformed fixed view", line_number);
     return;
   }
+  VisualSystem::FixedView& view = Perceptron::visualsystem.fixed_view;
   if (flag != 1) {
-    replay_fixed_view.fixed = false;
+    view.fixed = false;
     return;
   }
   float from = 0, to = 0;
@@ -121,7 +143,7 @@ void FixedView(const char* text) {
     my_error("Match record line %d: fixed view without its direction range", line_number);
     return;
   }
-  replay_fixed_view = ReplayFixedView{true, from, to};
+  view = VisualSystem::FixedView{true, from, to};
 }
 
 void DumpPlayer(std::ostream& out, int number, const Player& p, int now) {
@@ -188,7 +210,7 @@ int InitInstance_E() {
   Log::InitLog();
   Network::sock = nullptr;
   World::stopwatch.SetClock(ReplayClock);
-  replay_fixed_view = ReplayFixedView{};
+  Perceptron::visualsystem.fixed_view = VisualSystem::FixedView{};
   held_label = -2;
   line_number = 0;
 
@@ -199,8 +221,15 @@ int InitInstance_E() {
     my_error("Cannot open the match record %s", ClientParam::matfile);
     return 0;
   }
+  if (match_file.peek() == std::ifstream::traits_type::eof()) {
+    my_error("The match record %s is empty", ClientParam::matfile);
+    return 0;
+  }
   std::string text;
-  if (Readline(text) != ML_Init) {
+  // The live player only plays under a name it could send, so a first line that is no
+  // such name (an init reply, say, where the team line is missing) is no team line.
+  if (Readline(text) != ML_Init ||
+      !TeamNameIsSendable(text.c_str(), static_cast<int>(sizeof Perceptron::MyTeamName) - 1)) {
     my_error("The match record %s does not begin with the team name", ClientParam::matfile);
     return 0;
   }
@@ -212,7 +241,15 @@ int InitInstance_E() {
   // The parameter messages that follow the init reply come before the decision side
   // starts, as in the live start-up: it sizes itself from them.
   int label;
-  while ((label = Readline(text)) == ML_Init) Perceptron::sensory.Parse(InBuffer(text));
+  unsigned seed = 0;
+  while ((label = Readline(text)) == ML_Init) {
+    // The live player's seed, when the record keeps it: the same draws as live.
+    if (std::sscanf(text.c_str(), kReplaySeedLine, &seed) == 1) {
+      std::srand(seed);
+      continue;
+    }
+    Perceptron::sensory.Parse(InBuffer(text));
+  }
   held_label = label;
   held_text.swap(text);
 
@@ -228,6 +265,22 @@ int InitInstance_E() {
   return 1;
 }
 
+int MatchRecordNumber(const std::string& path) {
+  std::ifstream in(path);
+  std::string line, text;
+  int labelled = 0;
+  while (labelled < 2 && std::getline(in, line)) {
+    const int label = MatchLineLabel(line, text);
+    if (label == -2) continue;
+    if (label != ML_Init) return -1;
+    ++labelled;
+  }
+  char side = 0;
+  int number = -1;
+  if (labelled < 2 || std::sscanf(text.c_str(), "(init %c %d", &side, &number) != 2) return -1;
+  return number;
+}
+
 void destruction_E() {}
 
 // ---- The replay --------------------------------------------------------------------
@@ -237,7 +290,16 @@ void* OffProc(void*) {
   for (;;) {
     switch (NextLine(text)) {
       case ML_Init:
-      case ML_Info: Perceptron::sensory.Parse(InBuffer(text)); break;
+      case ML_Info:
+        Perceptron::sensory.Parse(InBuffer(text));
+        // A sense_body wakes the live control thread, which first tells the stopwatch the
+        // cycle and corrects its time scale from the sense_body spacing; the view timing
+        // of the sight parsed next reads that scale.
+        if (Perceptron::sensory.MessageKind == SensorMessageKind::SenseBody) {
+          World::stopwatch.SetCurrentCycle(Perceptron::sensory.LastSenseTime.load());
+          World::stopwatch.Estimate_correction_factor();
+        }
+        break;
       case ML_Upda: Perceptron::sensory.Update(); break;
       case ML_Exec:
         ExecuteAI();
@@ -267,20 +329,30 @@ void Assistant(const char* text) {
 }
 
 void SetWatch(const char* text) {
-  long long seconds = 0;
-  if (std::sscanf(text, "%lld", &seconds) != 1) {
+  long long seconds = 0, micros = 0;
+  int used = 0;
+  if (std::sscanf(text, "%lld%n", &seconds, &used) != 1) {
     my_error("Match record line %d: malformed arrival second", line_number);
     return;
   }
-  replay_time = UniformTime{seconds, 0};
+  // The live player writes the microseconds after a point, six digits; without them
+  // (or malformed) the whole second stands.
+  const char* fraction = text + used;
+  int digits = 0;
+  if (fraction[0] == '.') {
+    while (digits < 6 && fraction[1 + digits] >= '0' && fraction[1 + digits] <= '9') {
+      micros = micros * 10 + (fraction[1 + digits] - '0');
+      ++digits;
+    }
+  }
+  if (digits != 6) micros = 0;
+  replay_time = UniformTime{seconds, micros};
   World::stopwatch.SetArrivalTime();
 }
 
 // ---- The world dump ----------------------------------------------------------------
 
-bool BallHandlingActive() {
-  return !wm::Self.is_goalie && wm::situation.gamestate == GS_Play_On && wm::ball.kickable;
-}
+bool BallHandlingActive() { return Agent::ballhandle.HandledThisCycle(); }
 
 void VeskAll() {
   std::ofstream& out = Log::logvesk;

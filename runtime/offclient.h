@@ -20,6 +20,10 @@ enum MatchLabel {
   ML_Watch = 5,  // the arrival second of the next message
 };
 
+// The start-up line of the match record that keeps the random generator's seed. Its
+// fourth character is one that the message dispatcher takes for no server message.
+constexpr const char* kReplaySeedLine = "(replay_seed %u)";
+
 // Longest text a recorded message can have: what one datagram carries.
 constexpr std::size_t kMaxRecordedText = 8191;
 
@@ -28,6 +32,9 @@ constexpr std::size_t kMaxRecordedText = 8191;
 // replay thread. 1 after the whole file was replayed, 0 on a failure (with a console
 // line).
 int InitInstance_E();
+// The uniform number of the recorded player: the number of the record's init reply
+// (the second labelled line); -1 when the file cannot be read or holds none.
+int MatchRecordNumber(const std::string& path);
 // Nothing to release.
 void destruction_E();
 
@@ -52,16 +59,7 @@ void SetWatch(const char* text);
 // Writes one cycle of the world dump, when the dump is open and, with do_vesk_pass_only,
 // only in cycles in which the player handles the ball.
 void VeskAll();
-// The player handles the ball this cycle: a field player, play on, the ball kickable.
+// The ball handling ran this cycle (the decision's own record of it).
 bool BallHandlingActive();
-
-// The look decision's fixed view as the record last gave it; kept for the look
-// control, which reads it while replaying.
-struct ReplayFixedView {
-  bool fixed = false;
-  float from = 0.0f;  // the direction range
-  float to = 0.0f;
-};
-extern ReplayFixedView replay_fixed_view;
 
 #endif

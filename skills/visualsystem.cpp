@@ -267,6 +267,12 @@ void VisualSystem::DoVisualDecision() {
   const bool close = BallClose();
   DoViewModeDecision(close);
   Agent::mediator.SetViewRange();
+  if (fixed_view.fixed) {
+    // The range runs from `from` up to `to`: its middle and its edges.
+    const float half = NormalizeAngle(fixed_view.to - fixed_view.from, 0.0f) * 0.5f;
+    Raise(VO_Direction, NormalizeAngle(fixed_view.from + half, -180.0f), half, 1.0f);
+    return;
+  }
   if (DoSchemes()) return;
   if (FindBall()) return;
 

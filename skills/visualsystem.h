@@ -100,6 +100,17 @@ class VisualSystem {
   float extend_dir = 0.0f;
   bool extend_look = false;
   int ball_valid_cycles = 0;
+
+  // A view fixed on a range of global directions (from, to, degrees): while it is set the
+  // look decision looks across that range and requests nothing else. The live decision
+  // never fixes it; the replay of a match record sets and clears it from the record's
+  // fixed-view lines, so that the replayed neck follows the recorded one.
+  struct FixedView {
+    bool fixed = false;
+    float from = 0.0f;
+    float to = 0.0f;
+  };
+  FixedView fixed_view;
   PrioredCommand best;
   TVector<float> after_pos;
   bool sight_due = false;

@@ -16,11 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "decision/agent.h"
 #include "perception/perceptron.h"
 #include "runtime/clientparam.h"
 #include "runtime/log.h"
 #include "runtime/offclient.h"
 #include "skills/skill.h"
+#include "skills/visualsystem.h"
 #include "support/fake_server.h"
 #include "worldmodel/worldmodel.h"
 
@@ -202,8 +204,8 @@ TEST_F(Replay, CommandEffectsGoIntoTheHistories) {
   record.Line("Assi", "0 1 -20.00 40.00");
   ASSERT_EQ(Run(record.text), 1);
   EXPECT_FLOAT_EQ(Skill::action.SummarizeTurneffect(1, 2), -30.0f);
-  EXPECT_TRUE(replay_fixed_view.fixed);
-  EXPECT_FLOAT_EQ(replay_fixed_view.to, 40.0f);
+  EXPECT_TRUE(Perceptron::visualsystem.fixed_view.fixed);
+  EXPECT_FLOAT_EQ(Perceptron::visualsystem.fixed_view.to, 40.0f);
 }
 
 // The record being read is never opened for writing, whatever the options say.
@@ -304,11 +306,17 @@ TEST_F(Replay, LiveRecordReplaysToTheSameDecisions) {
   const std::size_t last = live.rfind("[Info](sense_body ");
   ASSERT_NE(last, std::string::npos);
   EXPECT_EQ(Perceptron::sensory.LastSenseTime.load(), std::atoi(live.c_str() + last + 18));
+  // The record keeps the random seed and the arrival times to the microsecond.
+  EXPECT_NE(live.find("[Init](replay_seed "), std::string::npos);
+  const std::size_t watch = live.find("[Watch]");
+  ASSERT_NE(watch, std::string::npos);
+  const std::size_t point = live.find('.', watch);
+  EXPECT_EQ(live.find('\n', watch) - point, 7u) << live.substr(watch, 40);
   // The same world state gives the same commands in the same cycles, with the same
-  // effects up to the self-localisation's random draws (the record cannot carry their
-  // seed): within a few degrees. Turns of body and neck are left out of the values: the
-  // look decision aims them by the predicted time of the next sight, and the record keeps
-  // arrival times in whole seconds only.
+  // effects, but for a message the live player parsed while it was deciding (the record
+  // places it after the decision): within a few degrees. Turns of body and neck are left
+  // out of the values: the look decision aims them by the predicted time of the next
+  // sight, which such a message moves.
   const auto replayed = Effects(ReadFile(own));
   ASSERT_EQ(replayed.size(), live_effects.size());
   for (const auto& [key, text] : live_effects) {
@@ -360,6 +368,52 @@ TEST_F(Replay, PassOnlyDumpsTheCyclesWithTheBall) {
   // The pass routes that the ball handling explored in that cycle follow their label.
   EXPECT_NE(dump_.find("[Routes]\nAngle:"), std::string::npos) << dump_;
   EXPECT_NE(dump_.find("Pass Infos:"), std::string::npos) << dump_;
+}
+
+// These two come after the dumps above, on later cycles.
+// The record keeps effects to two decimals. An effect the replay's own command already
+// stored for that cycle stays when the record agrees with it to that precision (it is
+// the live value, unrounded); any other recorded effect replaces it.
+TEST_F(Replay, RecordedEffectsKeepTheUnroundedOwnValue) {
+  struct Case {
+    const char* name;
+    float stored;
+    const char* recorded;
+    float expected;
+  };
+  const Case cases[] = {
+      {"agrees to two decimals", 12.3456f, "12.35", 12.3456f},
+      {"differs", 12.3456f, "12.36", 12.36f},
+      {"nothing stored", 0.0f, "-7.50", -7.5f},
+  };
+  int cycle = 3001;
+  Record record;
+  record.StartUp().Cycle("(sense_body 3000 (view_mode high normal))");
+  for (const Case& c : cases) {
+    Skill::action.ResetTurnEffect(cycle);
+    if (c.stored != 0.0f) Skill::action.SetTurnEffect(c.stored, cycle);
+    record.Line("Assi", "1 2 " + std::to_string(cycle++) + " " + c.recorded + " ");
+  }
+  ASSERT_EQ(Run(record.text), 1);
+  cycle = 3001;
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(Skill::action.TurnEffect(cycle++), c.expected) << c.name;
+}
+
+// The pass-only dump and the route dump follow the decision's own record of whether the
+// ball handling ran this cycle, not the ball being kickable: in play on with the ball at
+// the feet the break-through dribble, a tackle or a role outside 1-11 keep it from
+// running, and its routes are then an older cycle's.
+TEST(ReplayDump, BallHandlingActiveIsTheDecisionsOwnSignal) {
+  const int now = 4000;
+  wm::SetCurrentCycle(now);
+  wm::ball.kickable = true;
+  wm::situation.gamestate = GS_Play_On;
+  wm::Self.is_goalie = false;
+  Agent::ballhandle.HandledCycle = now - 1;
+  EXPECT_FALSE(BallHandlingActive());
+  Agent::ballhandle.HandledCycle = now;
+  EXPECT_TRUE(BallHandlingActive());
+  wm::SetCurrentCycle(0);
 }
 
 }  // namespace

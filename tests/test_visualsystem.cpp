@@ -103,6 +103,25 @@ TEST_F(VisualTest, NeckTurnsToTheBallWhenItsEstimateAges) {
   }
 }
 
+// A view fixed on a direction range (the replay sets it from the record) takes the neck
+// there, before the ball that would take it otherwise; cleared, the ball does again.
+TEST_F(VisualTest, FixedViewTakesTheNeckToItsRange) {
+  for (bool fixed : {true, false}) {
+    SCOPED_TRACE(fixed);
+    SetUp();
+    PutBall(60.0f, 10.0f, 10);
+    wm::ball.updated = false;
+    vs.fixed_view = VisualSystem::FixedView{fixed, -70.0f, -50.0f};
+    ProposeDash();
+    vs.DoVisualDecision();
+    Agent::mediator.mediation();
+    const std::vector<std::string> sent = Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1], fixed ? "(turn_neck -60.00)" : "(turn_neck 60.00)");
+  }
+  vs.fixed_view = VisualSystem::FixedView{};
+}
+
 TEST_F(VisualTest, RequestsOutsideTheNecksRangeAreRefused) {
   // With a dash as the cycle's body command, the view reaches body ± (90 + 45).
   ProposeDash();

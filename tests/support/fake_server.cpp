@@ -186,13 +186,17 @@ std::vector<std::string> PlayerArgs(int port, const std::string& team) {
 }
 
 PlayerRun RunPlayer(const std::vector<std::string>& args, std::chrono::milliseconds timeout) {
+  return RunProgram(std::string(BINARY_DIR) + "/player", args, timeout);
+}
+
+PlayerRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     std::chrono::milliseconds timeout, const std::string& workdir) {
   PlayerRun run;
   char dir_template[] = "/tmp/player-run-XXXXXX";
   const char* dir = mkdtemp(dir_template);
   if (dir == nullptr) return run;
   std::string out_path = std::string(dir) + "/stdout.txt";
 
-  std::string program = std::string(BINARY_DIR) + "/player";
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -201,7 +205,7 @@ PlayerRun RunPlayer(const std::vector<std::string>& args, std::chrono::milliseco
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, dir);
+  posix_spawn_file_actions_addchdir_np(&actions, workdir.empty() ? dir : workdir.c_str());
   auto begin = std::chrono::steady_clock::now();
   pid_t pid = -1;
   int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);

@@ -99,6 +99,9 @@ struct PlayerRun {
 // Runs BINARY_DIR/player with the arguments, in a fresh working directory under the
 // system's temporary directory, and kills it after the timeout.
 PlayerRun RunPlayer(const std::vector<std::string>& args, std::chrono::milliseconds timeout);
+// The same for any program, in the working directory given (a fresh one when empty).
+PlayerRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     std::chrono::milliseconds timeout, const std::string& workdir = "");
 
 // The options of a test player against a server on this port: loopback host, team name
 // Alpha, logs off.
