@@ -199,7 +199,10 @@ bool Positioning::ChooseOffense() {
     const Player& p = wm::MyPlayer(fs.player);
     if (p.rolename[0] == ' ' || !Back(p)) return false;
     if (!((Left(p) && Left(me)) || (Right(p) && Right(me)))) return false;
-    return Dist(wm::FieldInfo.TheirPlayer_Close2Ball(0).pos, wm::ball.pos) > 2.0f;
+    // No opponent listed: none is near the ball (the empty list's stand-in would be
+    // measured at the centre spot).
+    Field& f = wm::FieldInfo;
+    return f.num_opponents == 0 || Dist(f.TheirPlayer_Close2Ball(0).pos, wm::ball.pos) > 2.0f;
   }
   if (Forward(me)) return fs.attack > 0.0f;
   if (Back(me)) return false;

@@ -174,9 +174,9 @@ bool PS_Forward_List::PS_Forward_List_Active(Scheme*) {
   const TVector<float> B = NextBall();
   if (!Forward(me) || !Central(me) || !s.AttackMode || !wm::ball.pos_valid()) return false;
   if (B.x < me.pos.x + 1.0f || B.x < 40.0f) return false;
-  // A wide next control point only while the ball is still inside the band and about to
-  // be controlled; the same on both wings.
-  if (std::fabs(B.y) > 17.0f && !(s.current.hold >= 0.1f && std::fabs(wm::ball.pos.y) <= 17.0f)) return false;
+  // A wide next control point only while the ball is about to be controlled and its y
+  // is at most 17 (the ball's own y, signed: on the left wing a wide ball still counts).
+  if (std::fabs(B.y) > 17.0f && !(s.current.hold >= 0.1f && wm::ball.pos.y <= 17.0f)) return false;
   if (s.ControlCycles > 3.0f && s.current.hold < 0.1f) return false;
   return OurUniform(s.FutureController);
 }

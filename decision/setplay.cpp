@@ -186,7 +186,10 @@ void GoalieSetPlay::going() {
   if (wm::ball.kickable) {
     const bool odd = (sit.ModeChangeTime / 1000) % 2 == 1;
     const int elapsed = Elapsed();
-    // Out of time for the moves: the kick from where the goalkeeper stands.
+    // Out of time for the moves: the remaining moves are given up and the kick is made
+    // from where the goalkeeper stands, without waiting for cycle 51, because the
+    // referee drops the ball drop_ball_time (100) cycles into the mode and a restart the
+    // half ends on is lost too. The usual timeline (25, 50, 51) is far inside that.
     const bool due = RestartIsDue(elapsed);
     if (due && move_count >= 0) move_count = -1;
     switch (move_count) {

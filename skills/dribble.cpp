@@ -955,7 +955,8 @@ void LongDribble::MakeLongDribble() {
       }
     }
   }
-  it.SetSelfIT();
+  // The estimator's parameters back to the agent's own, as loaded for any player.
+  it.SetITPlayer(&wm::Self);
 }
 
 LongDribblePoint LongDribble::FindBest() {
@@ -1363,7 +1364,10 @@ bool CrazyDribble::DoSameSideKick() {
   if (slow && BallOnLeft()) {
     AddRows<2>({{3, 2, 30, -80, -70, 3, true}, {2, 1, 30, -80, -70, 3, true}});
   } else if (slow) {
-    // The mirror of the left rows: the ball kept 70 to 80 degrees off on the right.
+    // The mirror of the left rows: the ball kept 70 to 80 degrees off on the right. The
+    // first row takes 70 to 80 as well, where a bound of 0 in place of 80 is plainly a
+    // slip: it would be the only row of the table whose range runs backwards, and the
+    // only one that is not the mirror of its left-side twin (-80 to -70).
     AddRows<2>({{3, 2, 30, 70, 80, 3, true}, {2, 1, 30, 70, 80, 3, true}});
   } else if (BallOnLeft()) {
     AddRows<2>({{4, 2, 30, -100, -70, 9, true}, {3, 2, 30, -100, -70, 3, true}});

@@ -237,7 +237,11 @@ TEST_F(DribbleTest, LongDribbleFindsFreeSpaceAndRestoresTheSelfEstimate) {
   PlaceBall(0.5f, 0);
   SetArounds();
   Skill::interception.SetSelfIT();
-  const float rate = Skill::interception.dash_rate, vmax = Skill::interception.speed_max;
+  // The search leaves the estimator loaded with the agent as any player is loaded, not
+  // with the own-plan parameters (whose reliable area is 0.92 of the kickable area).
+  Interception own;
+  own.SetITPlayer(&wm::Self);
+  ASSERT_NE(own.reliable_area, Skill::interception.reliable_area);
   LongDribble search;
   LongDribblePoint best = search.FindBest();
   ASSERT_TRUE(best.valid);
@@ -251,8 +255,11 @@ TEST_F(DribbleTest, LongDribbleFindsFreeSpaceAndRestoresTheSelfEstimate) {
   LongDribble crowded;
   best = crowded.FindBest();
   EXPECT_FALSE(best.valid);
-  EXPECT_EQ(Skill::interception.dash_rate, rate);
-  EXPECT_EQ(Skill::interception.speed_max, vmax);
+  EXPECT_EQ(Skill::interception.dash_rate, own.dash_rate);
+  EXPECT_EQ(Skill::interception.speed_max, own.speed_max);
+  EXPECT_EQ(Skill::interception.reliable_area, own.reliable_area);
+  EXPECT_EQ(Skill::interception.kickable_area, own.kickable_area);
+  EXPECT_EQ(Skill::interception.dash_power, own.dash_power);
 }
 
 TEST_F(DribbleTest, LongDribbleOpponentChanceByCycles) {

@@ -505,10 +505,12 @@ TEST_F(RunScene, FlankShrinkMovesTheFarForwardIn) {
   delete s;
 }
 
-// The centre forward follows under a ball that a teammate brings near the goal. A ball that
-// is and stays wide takes him out of the middle on neither wing; one that is about to be
-// controlled out wide, while it is still inside, does on both.
-TEST_F(RunScene, ForwardListTreatsBothWingsAlike) {
+// The centre forward follows under a ball that a teammate brings near the goal. A next
+// control point out wide counts only while the ball is about to be controlled and the
+// ball's own y is at most 17: inside the band on both wings, and on the left wing (negative
+// y) even when the ball is wide too; on the right wing a ball that is and stays wide does
+// not take him out of the middle.
+TEST_F(RunScene, ForwardListTakesAWideBallOnTheLeftWingOnly) {
   Me(9, "FC", 36, 0);
   wm::situation.AttackMode = true;
   wm::situation.ControlCycles = 0.0f;
@@ -521,9 +523,10 @@ TEST_F(RunScene, ForwardListTreatsBothWingsAlike) {
     bool active;
   } cases[] = {
       {-10, false, 0, true},  {10, false, 0, true},     // held inside the band
-      {-25, false, 0, false}, {25, false, 0, false},    // held out wide
+      {-25, false, 0, true},  {25, false, 0, false},    // held out wide
       {-15, true, -20, true}, {15, true, 20, true},     // still inside, controlled out wide
-      {-25, true, -22, false}, {25, true, 22, false},  // wide and staying wide
+      {-25, true, -22, true}, {25, true, 22, false},    // wide and staying wide
+      {17, true, 22, true},   {17.5f, true, 22, false}, // the ball's y at the band's edge
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ball_y);
@@ -591,7 +594,7 @@ TEST_F(RunScene, AttackingSchemesAreTheSameOnBothWings) {
   } cases[] = {
       {"Flank_Assist", 10, "FL", {20, -20}, 7, "IML", {18, -25}, 28, true},
       {"Forward_List", 9, "FC", {36, 3}, 10, "FL", {44, -12}, 47, true},
-      {"Forward_List", 9, "FC", {36, 3}, 10, "FL", {44, -22}, 47, false},  // held out wide
+      // (A ball held out wide is not alike on both wings: see ForwardListTakesAWideBall...)
       {"Flank_Shrink", 10, "FL", {40, -20}, 9, "FC", {45, 10}, 48, true},
       {"Forwarder_Followed", 10, "FL", {20, -25}, 7, "IML", {25, -30}, 35, true},
       {"Forwarder_Followed", 9, "FC", {22, -3}, 11, "FR", {28, 25}, 36, true},
