@@ -22,6 +22,14 @@ namespace {
 
 using testsupport::UdpSink;
 
+// The own number as the process starts, before any test (or the init reply) sets it.
+const int kNumberAtStart = Agent::MyNumber;
+
+TEST(AgentStart, NoOwnNumberUntilTheInitReply) {
+  // -1 names nobody until the reply names the agent.
+  EXPECT_EQ(kNumberAtStart, -1);
+}
+
 // The body and neck commands among the datagrams sent: the team's message and the
 // attention that close every cycle are left out.
 std::vector<std::string> BodyAndNeck(const std::vector<std::string>& sent) {
