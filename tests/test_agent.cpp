@@ -121,12 +121,12 @@ TEST_F(AgentTest, KickOffPlacementMovesOnTheNinthCycleThenEveryEighth) {
       if (d.rfind("(move", 0) == 0) {
         moves += std::to_string(k) + " ";
         // The self model takes the move at once: the agent stands on its spot.
-        EXPECT_EQ(wm::Self.pos, Agent::setplay.kickoff.PositionOf(Agent::MyNumber));
+        EXPECT_EQ(wm::Self.pos, Agent::setplay.kickoff.GetSetPlayPos(Agent::MyNumber));
         wm::Self.pos = TVector<float>(-50, 30);  // as if pushed away again
       }
   }
   EXPECT_EQ(moves, "9 17 ");
-  const TVector<float> spot = Agent::setplay.kickoff.PositionOf(7);
+  const TVector<float> spot = Agent::setplay.kickoff.GetSetPlayPos(7);
   EXPECT_LT(spot.x, 0.0f);
   // Standing on the spot, no move is sent any more (the team's say messages go on, and
   // the look decision may turn body and neck to look around).
