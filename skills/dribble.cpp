@@ -899,7 +899,8 @@ void LongDribble::MakeLongDribble() {
     const bool goalie = IsTheirGoalie(o, number);
     if (Dist(o.pos, wm::ball.pos) > (goalie ? 22.0f : 20.0f)) break;
     it.SetITPlayer(&o);
-    const int age = now - o.last_seen_time;
+    // Cycles since his position was last seen or heard.
+    const int age = now - std::max(o.last_seen_time, o.pos_time);
     const int delay = age <= 2 ? 0 : (age <= 5 ? 1 : 2);
     const int index = number >= 12 && number <= 22 ? number - 11 : 0;
     if (BodyKnown(o)) {
@@ -962,6 +963,10 @@ void LongDribble::MakeLongDribble() {
 LongDribblePoint LongDribble::FindBest() {
   MakeOppMovement();
   MakeLongDribble();
+  return PickBest();
+}
+
+LongDribblePoint LongDribble::PickBest() const {
   const float L2 = ServerParam::semi_pitch_length;
   const float bx = wm::ball.pos.x;
   const bool middle = bx >= -0.285f * L2 && bx <= 0.48f * L2;
@@ -979,8 +984,10 @@ LongDribblePoint LongDribble::FindBest() {
         best = &p;
         best_rating = rating;
       } else if (std::fabs(rating - best_rating) <= 0.001f && std::abs(p.cycles - 8) <= std::abs(best->cycles - 8)) {
+        // A tie goes to the run nearer 8 cycles, but the rating to beat stays the highest
+        // one met: a chain of ties must not drift below it.
         best = &p;
-        best_rating = rating;
+        best_rating = std::max(best_rating, rating);
       }
     }
   }
