@@ -135,6 +135,47 @@ TEST_F(AgentTest, KickOffPlacementMovesOnTheNinthCycleThenEveryEighth) {
   for (const std::string& d : sink.TakeAll()) EXPECT_NE(d.rfind("(move", 0), 0u) << d;
 }
 
+// The branch by game state: a field player held by its own tackle proposes nothing in play
+// on; in game state 5 neither kind of player proposes anything.
+TEST_F(AgentTest, DecisionBranchByGameStateAndTackle) {
+  wm::Self.role = 7;
+  wm::Self.SetRole(7, "MR");
+  wm::Self.pos = TVector<float>(-20, 0);
+  wm::Self.conf = 1.0f;
+  wm::ball.pos = TVector<float>(30, 10);
+  wm::ball.conf = 1.0f;
+  wm::ball.known = true;
+  wm::ball.lost = false;
+  struct Case {
+    const char* what;
+    TeamPlayMode mode;
+    bool goalie;
+    bool tackling;
+    bool proposes;
+  } cases[] = {
+      {"field player in play on", PM_Play_On, false, false, true},
+      {"held by its own tackle", PM_Play_On, false, true, false},
+      {"field player, no game state", PM_None, false, false, false},
+      {"goalkeeper, no game state", PM_None, true, false, false},
+  };
+  int t = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    wm::SetCurrentCycle(++t);
+    wm::situation.CurrentTime = t;
+    Skill::action.PreProcess();
+    wm::situation.PlayMode = c.mode;
+    wm::Self.is_goalie = c.goalie;
+    wm::Self.tackling_now = c.tackling;
+    Agent::mediator.ResetBuffer();
+    wm::FieldInfo.SetArounds();
+    Agent::Decide();
+    EXPECT_EQ(Agent::mediator.CommandCount() > 0, c.proposes);
+  }
+  wm::Self.is_goalie = false;
+  wm::Self.tackling_now = false;
+}
+
 TEST_F(AgentTest, EveryCycleEndsInTheArbitration) {
   // Whatever the game state, the proposals of the cycle are sent at its end.
   const TeamPlayMode modes[] = {PM_Play_On, PM_Their_Kick_In, PM_My_Free_Kick, PM_None};

@@ -3,6 +3,7 @@
 // schemes, and a few fixed scenes of the positioning run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -707,6 +708,38 @@ TEST_F(RunScene, ABackGoesForwardWhenNoOpponentIsListed) {
   wm::FieldInfo.DF_Sensitivity = BPN();
 }
 
+// ---- the mark point -----------------------------------------------------------------------
+
+// An opponent standing at (-20, 5) with the ball at (-10, 5): the mark point lies mark_dist
+// from the reference point on his goal-side post line, turned between the goal side and
+// the ball side by e. The field's sensitivity is 0.6 everywhere: s = 0.2, e = 0.2 +
+// 0.3 x 0.15 / 0.65.
+TEST_F(RunScene, MarkPointOfAStandingOpponent) {
+  ASSERT_TRUE(wm::FieldInfo.DF_Sensitivity.RestoreNetFromString(LinearNet({0.58}, {{0}, {0}}).c_str()));
+  Me(2, "DL", -45, -20);  // the agent is not the marker
+  Player& mate = wm::MyTeam[4];
+  mate.SetRole(5, "DC");
+  Place(mate, -30, 3);
+  Player& o = wm::TheirTeam[14 - 12];
+  Place(o, -20, 5);
+  o.vel = TVector<float>();
+  const TVector<float> B(-10, 5);
+  TVector<float> point;
+  ASSERT_TRUE(DF_Arrangement::getmarkposition(5, 14, B, point));
+  const float e = 0.2f + 0.3f * 0.15f / 0.65f;
+  const float r = std::min(o.ActiveRadius(wm::situation.CurrentTime) + o.player_speed_max, 5.0f);
+  const TVector<float> O(-20, 5), post(-52.5f, ServerParam::goal_width / 2.0f);
+  const TVector<float> q = O + (post - O).Normalize() * r;
+  const TVector<float> u1 = (B - q).Normalize(), u2 = (TVector<float>(-52.5f, 0) - q).Normalize();
+  const TVector<float> w = (u2 * (0.5f * (1.0f - e)) + u1 * (0.5f * e)).Normalize() * ClientParam::mark_dist;
+  EXPECT_NEAR(point.x, q.x + w.x, 1e-3f);
+  EXPECT_NEAR(point.y, q.y + w.y, 1e-3f);
+  EXPECT_NEAR((point - q).mod(), 1.5f, 1e-3f);
+  // Numbers that are not a teammate and an opponent: no point.
+  EXPECT_FALSE(DF_Arrangement::getmarkposition(14, 5, B, point));
+  EXPECT_FALSE(DF_Arrangement::getmarkposition(5, 3, B, point));
+}
+
 // ---- the press point ----------------------------------------------------------------------
 
 // A block margin in front of the opponent on his way to the own goal, as the line from the
@@ -759,6 +792,67 @@ TEST_F(RunScene, PressPointOnTheLineFromThePresserThroughHim) {
   EXPECT_NEAR(point.y, Y.y, 1e-3f);
   // Not a teammate pressing an opponent: no point.
   EXPECT_FALSE(DF_Arrangement::getpressposition(15, 6, point));
+}
+
+// ---- the order of the position schemes -----------------------------------------------------
+
+namespace {
+
+std::vector<Scheme*> g_active;         // the schemes whose activity test holds
+std::vector<PositionScheme*> g_ran;    // the schemes whose ponder and executor ran
+
+bool ActiveStub(Scheme* s) { return std::find(g_active.begin(), g_active.end(), s) != g_active.end(); }
+void PonderStub(PositionScheme*) {}
+bool ExecutorStub(PositionScheme* s) {
+  g_ran.push_back(s);
+  s->command.turn(10.0f);
+  s->ProposalPriority = 0.8f;
+  return true;
+}
+
+}  // namespace
+
+// Installed in this order, all of priority 0.1: the one installed last among the active
+// ones is run and proposed, and no other.
+TEST_F(RunScene, TheLastInstalledActiveSchemeIsTheOneRun) {
+  PositionScheme* (*const makers[6])() = {PS_Flank_Assist::Generate,       PS_Forward_List::Generate,
+                                          PS_Flank_Shrink::Generate,       PS_AllBackfielder_Defence::Generate,
+                                          PS_Forwarder_Followed::Generate, SF_SetPlay_Assist::Generate};
+  const char* names[6] = {"Flank_Assist", "Forward_List", "Flank_Shrink", "AllBackfielder_Defence",
+                          "Forwarder_Followed", "SetPlay_Assist"};
+  struct Case {
+    std::vector<int> active;
+    int run;  // -1: none
+  } cases[] = {
+      {{0, 1, 2, 3, 4, 5}, 5}, {{0, 1}, 1}, {{1, 0}, 1}, {{0, 2, 4}, 4}, {{3}, 3}, {{}, -1},
+  };
+  for (const Case& c : cases) {
+    PositionAction action;
+    PositionScheme* made[6];
+    for (int k = 0; k < 6; ++k) {
+      made[k] = makers[k]();
+      made[k]->IsActive = ActiveStub;
+      made[k]->Ponder = PonderStub;
+      made[k]->Executor = ExecutorStub;
+      action.AddScheme(made[k]);
+    }
+    g_active.clear();
+    g_ran.clear();
+    for (int k : c.active) g_active.push_back(made[k]);
+    wm::situation.CurrentTime += 1;
+    Agent::mediator.ResetBuffer();
+    EXPECT_EQ(action.RunPS(), c.run >= 0);
+    if (c.run < 0) {
+      EXPECT_TRUE(g_ran.empty());
+      continue;
+    }
+    ASSERT_EQ(g_ran.size(), 1u);
+    EXPECT_EQ(g_ran[0], made[c.run]) << "expected " << names[c.run];
+    EXPECT_EQ(Agent::mediator.CommandCount(), 1);
+  }
+  g_active.clear();
+  g_ran.clear();
+  Agent::mediator.ResetBuffer();
 }
 
 // ---- position schemes -------------------------------------------------------------------
