@@ -708,6 +708,72 @@ TEST_F(RunScene, ABackGoesForwardWhenNoOpponentIsListed) {
   wm::FieldInfo.DF_Sensitivity = BPN();
 }
 
+// ---- offence: the choice, the midfielder's cap, the stay ------------------------------------
+
+// In attack a back takes offence while the next control point's defensive sensitivity is at
+// most 0.7; at 0.71 a central back defends.
+TEST_F(RunScene, ABackInAttackGoesForwardUpToSensitivitySevenTenths) {
+  // The sensitivity (out - 0.1) x 1.25 of a constant network; just below 0.7, as the
+  // network's rounding may put 0.7 itself on either side.
+  for (float sens : {0.6999f, 0.71f}) {
+    SCOPED_TRACE(sens);
+    ASSERT_TRUE(wm::FieldInfo.DF_Sensitivity.RestoreNetFromString(
+        LinearNet({sens / 1.25 + 0.1}, {{0}, {0}}).c_str()));
+    Me(3, "DC", -30, 0);
+    wm::ball.pos = TVector<float>(0, 0);
+    wm::situation.AttackMode = true;
+    wm::situation.CurrentTime += 1;
+    wm::FieldInfo.SetArounds();
+    Agent::positioning.Action.Type = Action_none;
+    Agent::positioning.Position();
+    if (sens <= 0.7f) EXPECT_EQ(Agent::positioning.Action.Type, Action_positioning_offense);
+    else EXPECT_NE(Agent::positioning.Action.Type, Action_positioning_offense);
+  }
+}
+
+TEST_F(RunScene, AMidfieldersPointStaysTenMetresBehindTheOffsideLine) {
+  // The ball held at (20, 0): every role's point is (0, -7.5); the offside line at 5.
+  HeldBall(TVector<float>(20, 0), TVector<float>(-30, 0));
+  struct Case {
+    const char* name;
+    float x;
+  } cases[] = {{"MR", -5.0f}, {"FC", 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    wm::situation.CurrentTime += 1;
+    Me(7, c.name, -20, -7);
+    wm::FieldInfo.offside_line.Store(wm::situation.CurrentTime, 5.0f);
+    ASSERT_FALSE(wm::FieldInfo.IsOffside());
+    ASSERT_FALSE(wm::FieldInfo.Maybeoffside());
+    Agent::positioning.OffensiveFormation();
+    EXPECT_NEAR(Agent::positioning.Action.Target.x, c.x, 1e-3f);
+  }
+}
+
+// Within the buffer an offensive run stays facing the opponents' goal, a defensive one stays
+// without a wished direction.
+TEST_F(RunScene, AtTheTargetOffenceFacesTheirGoalDefenceStaysAsItIs) {
+  Me(7, "MR", 0, -7.5f);
+  HeldBall(TVector<float>(20, 0), TVector<float>(-30, 0));
+  struct Case {
+    ActionType type;
+    float direction;
+  } cases[] = {{Action_positioning_offense, 0.0f}, {Action_positioning_defense, 360.0f},
+               {Action_positioning_mark, 360.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    Agent::mediator.ResetBuffer();
+    PositionAction action;
+    action.SetPositioningInfo(TVector<float>(0.5f, -7.5f), 1.0f, 2.0f, 0.8f, c.type, 1);
+    action.position();
+    PrioredCommand best;
+    Agent::mediator.Getbestaction(best);
+    EXPECT_EQ(best.type, CMD_stay);
+    EXPECT_FLOAT_EQ(best.param2, c.direction);
+  }
+  Agent::mediator.ResetBuffer();
+}
+
 // ---- the mark point -----------------------------------------------------------------------
 
 // An opponent standing at (-20, 5) with the ball at (-10, 5): the mark point lies mark_dist
