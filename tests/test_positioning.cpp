@@ -1180,3 +1180,73 @@ TEST_F(RunScene, ABacksFormationPointStaysBehindTheBall) {
   const TVector<float> p = DF_Arrangement::adjusted_defensivepoint(TVector<float>(-20, 12), 4);
   EXPECT_LE(p.x, -28.0f);
 }
+
+// A back of role 3 or 5 pulls a midfielder's formation point onto the goal line (and a
+// third of the way to the middle) when the midfielder stands level with him; another back
+// holds it no farther forward than the midfielder, the opponent and the ball.
+TEST_F(RunScene, CentreBacksPullAMidfieldersPointToTheGoalLine) {
+  struct Case {
+    int me;
+    const char* name;
+    TVector<float> result;
+  } cases[] = {
+      {3, "DC", {0.5f - 52.5f, -6.0f}},
+      {5, "DC", {0.5f - 52.5f, -6.0f}},
+      {2, "DL", {-38.0f, -9.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.me);
+    wm::situation.CurrentTime += 1;
+    for (Player& p : wm::MyTeam) p.known = false, p.conf = 0.0f;
+    Me(c.me, c.name, -40, 0);
+    Player& M = wm::MyTeam[6];
+    M.SetRole(7, "MR");
+    Place(M, -38, -5);
+    HeldBall(TVector<float>(-20, 0), TVector<float>(30, 0));
+    wm::FieldInfo.SetArounds();
+    ASSERT_FALSE(Skill::tackle.TackableForward());
+    const TVector<float> p = DF_Arrangement::adjusted_defensivepoint(TVector<float>(-35, -9), 7);
+    EXPECT_NEAR(p.x, c.result.x, 1e-3f);
+    EXPECT_NEAR(p.y, c.result.y, 1e-3f);
+  }
+}
+
+// A back beside an opponent near the goal line covers him 0.7 m away: on the ball's side
+// of him when another opponent has the ball, between the ball and the goal when he has it.
+TEST_F(RunScene, SatelliteCoverOfAnOpponentNearTheGoalLine) {
+  struct Case {
+    const char* what;
+    TVector<float> me, ball;
+    int controller;  // 14 stands at (-46, 5); 15 at the ball when he controls it
+    TVector<float> result;  // (99, 99): the point stays
+  } cases[] = {
+      // a = atan(1 / 3): 14 + (0.7 sin a, 0.7 cos a).
+      {"another opponent has the ball", {-45.5f, 4.5f}, {-45, 8}, 15, {-45.7786f, 5.6641f}},
+      // a = atan(1.5 / 1), b = acos(0.7 / 1.8028): B - (|0.7 sin(a + b)|, |0.7 cos(a + b)|).
+      {"he has the ball", {-45.2f, 5.8f}, {-44.5f, 6}, 14, {-45.0838f, 5.6138f}},
+      {"a teammate has the ball", {-45.5f, 4.5f}, {-45, 8}, 6, {99, 99}},
+      {"the back too far from him", {-44.2f, 5}, {-45, 8}, 15, {99, 99}},
+      {"the back not level with the ball", {-46.5f, 4.2f}, {-45, 8}, 15, {99, 99}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    wm::situation.CurrentTime += 1;
+    for (Player& p : wm::MyTeam) p.known = false, p.conf = 0.0f;
+    for (Player& p : wm::TheirTeam) p.known = false, p.conf = 0.0f;
+    Me(3, "DC", c.me.x, c.me.y);
+    Place(wm::TheirTeam[14 - 12], -46, 5);
+    if (c.controller == 15) Place(wm::TheirTeam[15 - 12], c.ball.x, c.ball.y);
+    if (c.controller == 6) {
+      wm::MyTeam[5].SetRole(6, "MC");
+      Place(wm::MyTeam[5], c.ball.x, c.ball.y);
+    }
+    HeldBall(c.ball, TVector<float>(30, 0));
+    wm::situation.BallController = wm::situation.FutureController = c.controller;
+    wm::FieldInfo.SetArounds();
+    const TVector<float> P(-40, 3);
+    const TVector<float> p = DF_Arrangement::satellite_defend(P, 3, 14);
+    const TVector<float> want = c.result.x == 99 ? P : c.result;
+    EXPECT_NEAR(p.x, want.x, 1e-3f);
+    EXPECT_NEAR(p.y, want.y, 1e-3f);
+  }
+}
