@@ -173,6 +173,44 @@ TEST_F(BallHandleTest, ShotWeighingByDistanceViewAndKeeper) {
   wm::tacticmanager.NoneAction().kind = TAK_None;
 }
 
+// The same weighing with the keeper's number unknown: a clear view costs nothing but the
+// sure shot (a keeper seen now no longer makes it 1), a poorer view always costs 0.5, and
+// what falls below 0.8 times the field's offensive sensitivity is raised to that floor.
+TEST_F(BallHandleTest, ShotWeighingWithTheKeepersNumberUnknown) {
+  struct Weigher : BallHandle {
+    using BallHandle::ShootValue;
+  };
+  static Weigher w;
+  const struct {
+    const char* what;
+    TVector<float> at;
+    float speed, conf;
+    float g;        // the value before the floor
+    bool floored;   // the floor decides
+  } cases[] = {
+      {"near, keeper seen now", {44, 0}, 2.0f, 1.0f, 0.876667f, false},
+      {"mid, fair view, keeper in sight", {40, 20}, 0.5f, 0.92f, 0.598415f, false},
+      // f = 0.835: -0.5 (number unknown), -(26.53 - 20) x 0.04, -0.3.
+      {"far, poorer view", {40, 23.4f}, 0.5f, 0.9f, 0.032294f, true},
+  };
+  wm::FieldInfo.their_goalie = -1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Holder(c.at);
+    Player& keeper = Opponent(1, TVector<float>(51, 3));
+    keeper.conf = 1.0f;
+    keeper.last_seen_time = kNow;
+    for (float& s : wm::FieldInfo.dirdanger.dirconf) s = c.conf;
+    wm::tacticmanager.NoneAction().kind = TAK_None;
+    w.BestShoot = ShootInfo();
+    w.BestShoot.speed = c.speed;
+    const float off = 0.8f * wm::FieldInfo.GetOffensiveSensitivity(wm::Self.pos);
+    EXPECT_EQ(off > c.g, c.floored);
+    EXPECT_NEAR(w.ShootValue(), c.floored ? off : c.g, 1e-4);
+  }
+  wm::FieldInfo.their_goalie = 1;
+}
+
 TEST_F(BallHandleTest, ConeValuesFromOpponentCounts) {
   const struct { int a, b, c; float dribble, pass; } cases[] = {
       {0, 0, 0, 0.8f, 1.0f},
