@@ -22,7 +22,9 @@ void TurnAround() { Agent::motion.turn_to(wm::Self.bodyfacing + 60.0f); }
 
 // The speed of the kicker's run to the ball and the receiver's to the receive point:
 // the walk at 0.5 m a cycle, or faster, up to 1.0, when the walk would not arrive 20
-// cycles (to get up to speed, look over and kick) before the restart is due.
+// cycles (to get up to speed, look over and kick) before the restart is due. Always
+// walking would lose restarts: the referee drops the ball drop_ball_time (100) cycles
+// into the mode, and a walk across half the pitch takes longer.
 float RunSpeed(const TVector<float>& target) {
   const float distance = (target - wm::Self.pos).mod();
   const int cycles = std::max(1, CyclesUntilRestartDue(Elapsed()) - 20);
@@ -90,7 +92,8 @@ bool MySetPlay::ZonePlay(int zone) {
   const ZoneRoles& r = kZoneRoles[zone];
   const int role = wm::Self.role;
   // When the zone's kicker cannot reach the ball at a run before the restart is due,
-  // the field player nearest to it takes the restart instead.
+  // the field player nearest to it takes the restart instead of the zone's kicker:
+  // otherwise the referee drops the ball and the restart is lost.
   if (role == r.kicker || StandsIn(r.kicker)) return kicker(r.receiver);
   if (role == r.receiver) return receiver();
   if (role == r.waiting) return true;
@@ -207,7 +210,10 @@ bool MySetPlay::cornerkicker(int receiver_role) { return Kicker(receiver_role, 2
 bool MySetPlay::Kicker(int receiver_role, float speed) {
   const Ball& ball = wm::ball;
   R = getrecvec();
-  // Out of time: the first cycle the ball is in reach is the kick, not a look-over.
+  // Out of time: the first cycle the ball is in reach is the kick, not a look-over. The
+  // look-over ends when the restart is due (a margin before the referee drops the ball,
+  // drop_ball_time cycles into the mode), not at a fixed 170 cycles the mode never
+  // reaches on this server.
   if (step != 7 && ball.kickable && !BallLost() && RestartIsDue(Elapsed())) step = 7;
   switch (step) {
     case 1:
@@ -258,7 +264,9 @@ bool MySetPlay::Kicker(int receiver_role, float speed) {
     default:
       if (ball.kickable) {
         // Toward the receiver when it is in sight; otherwise (and for a receiver standing
-        // in as the kicker) toward the receive point, which lies on the pitch.
+        // in as the kicker) toward the receive point, which lies on the pitch, in place of
+        // the receiver's direction: an unseen receiver's direction is stale or (for the
+        // agent itself) none at all, and a kick that way may leave the pitch.
         const int receiver = wm::rolemap.NumberOfRole(receiver_role);
         const Player& mate = wm::GetPlayer(receiver);
         const bool seen = receiver != Agent::MyNumber && mate.conf >= 0.5f;

@@ -14,7 +14,8 @@
 #include "tactic/tactic.h"
 #include "worldmodel/worldmodel.h"
 
-int Agent::MyNumber = 0;
+// -1 until the init reply names the agent's number.
+int Agent::MyNumber = -1;
 bool Agent::InitedOpp = false;
 
 // The decision singletons, in their order of construction.

@@ -99,7 +99,10 @@ float Offense_obstruct::Getgenscale(float x) {
 
 float Offense_obstruct::Getscale(float from, float to) const {
   // The deviation of the unit's middle from the goal direction decides how much the
-  // unit counts.
+  // unit counts. The deviation is taken from the whole goal direction gd, not from gd/2:
+  // halving it would measure a unit pointing straight at the goal as gd/2 off it (and a
+  // unit pointing half-way as dead on), so the weighing would favour the wrong units
+  // whenever the goal is not straight ahead along +x.
   return (to - from) / 360.0f * Getgenscale((from + to) / 2.0f - goal_dir);
 }
 

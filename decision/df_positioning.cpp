@@ -451,19 +451,26 @@ bool DF_Arrangement::getblockpoint(int n, int k, const TVector<float>& p, const 
       if (Ray(me.pos, me.bodyfacing).intersection(Ray(J, vdir), X) && area.IsWithin(X) && Dist(X, point) < 3.0f &&
           std::fabs(NormalizeAngle((X - me.pos).Angle() - me.bodyfacing, -180.0f)) < 20.0f)
         point = X;
-    } else if (std::fabs(NormalizeAngle((point - me.pos).Angle() - me.bodyfacing, -180.0f)) < 25.0f) {
-      const TVector<float> Y = me.pos + Polar2Vector(Dist(point, me.PredictPos(1)) + 1.0f, me.bodyfacing);
-      TVector<float> Z;
-      if (area.IsWithin(Y)) {
-        point = Y;
-        Log::rec.LogAction(5, "BLK adjust");
-      } else if (area.RayIntersection(Ray(me.pos, me.bodyfacing), Z)) {
-        point = Z;
-        Log::rec.LogAction(5, "BLK adjust");
-      }
+    } else {
+      OntoMyBodyLine(point);
     }
   }
   return found;
+}
+
+void DF_Arrangement::OntoMyBodyLine(TVector<float>& point) {
+  const MySelf& me = wm::Self;
+  if (!(std::fabs(NormalizeAngle((point - me.pos).Angle() - me.bodyfacing, -180.0f)) < 25.0f)) return;
+  const Rect& area = wm::PitchInfo.pitch_area;
+  const TVector<float> Y = me.pos + Polar2Vector(Dist(point, me.PredictPos(1)) + 1.0f, me.bodyfacing);
+  TVector<float> Z;
+  if (area.IsWithin(Y)) {
+    point = Y;
+    Log::rec.LogAction(5, "BLK adjust");
+  } else if (area.RayIntersection(Ray(me.pos, me.bodyfacing), Z)) {
+    point = Z;
+    Log::rec.LogAction(5, "BLK adjust");
+  }
 }
 
 bool DF_Arrangement::getsubpoint(const TVector<float>& T, const TVector<float>& J, const TVector<float>& D, float w,
@@ -672,9 +679,21 @@ bool DF_Arrangement::getpressposition(int n, int k, TVector<float>& point) {
     point = NextBall();
     return true;
   }
-  // On his way to the own goal, a block margin in front of him.
+  // His way to the own goal: along the line from the presser through him, to where it
+  // meets the own goal line, kept between the posts (a line that never meets the goal
+  // line, or meets it behind him, leads to the goal centre). The point stands a block
+  // margin in front of him on that way.
   const TVector<float> K = wm::GetPlayer(k).pos;
-  point = K + Unit(wm::PitchInfo.ourgoal - K) * ClientParam::block_margin;
+  const TVector<float> N = wm::GetPlayer(n).pos;
+  const float half_goal = ServerParam::goal_width / 2.0f;
+  TVector<float> T = wm::PitchInfo.ourgoal;
+  if (K.x - N.x < -0.001f) {
+    const float y = N.y + (K.y - N.y) * (-hl - N.x) / (K.x - N.x);
+    T = TVector<float>(-hl, std::min(std::max(y, -half_goal), half_goal));
+  }
+  point = K + Unit(T - K) * ClientParam::block_margin;
+  // The agent itself presses on its body line when that costs little.
+  if (n == Agent::MyNumber) OntoMyBodyLine(point);
   return true;
 }
 

@@ -62,8 +62,13 @@ class DF_Arrangement {
   static TVector<float> DefensivePointOf(int n);
   // The close cover of opponent k near a back n.
   static TVector<float> satellite_defend(TVector<float> P, int n, int k);
-  // Where defender n presses opponent k.
+  // Where defender n presses opponent k: the ball's next control point when k is already
+  // blocked, else a block margin in front of k on his way to the own goal, as the line
+  // from n through k shows it.
   static bool getpressposition(int n, int k, TVector<float>& point);
+  // Moves a point of the agent's own task onto its body line when the point lies within
+  // 25 degrees of it, so that the agent gets there without turning.
+  static void OntoMyBodyLine(TVector<float>& point);
 
   TVector<float> area;
   TVector<float> home;

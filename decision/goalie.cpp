@@ -119,6 +119,12 @@ int Goalie::Smartgoalie() {
     Dawdle();
     return 1;
   }
+  // Beyond the ball being catchable and not kicked out, three more conditions: a ball
+  // that no allowed catch direction would take is not tried (the server refuses a catch
+  // turned more than 90 degrees and it would ban the next one); a ball a teammate played
+  // last is not caught (the kicked-out flag never sees a teammate's kick, and the catch
+  // would give the opponents a free kick); and an unseen ball an opponent could have
+  // kicked since is not caught (a miss bans the next catch too).
   if (ball.catchable() && !kicked_out && CatchInReach() && !TeammatePlayedLast() && !BallMayHaveMovedUnseen()) {
     if (CatchWait()) return OneCycleIT() ? 1 : 0;
     Catchball();
@@ -169,7 +175,10 @@ float Goalie::CatchOffset(float distance) {
 
 float Goalie::CatchDirection() {
   const float relative = NormalizeAngle(wm::ball.global_dir - wm::Self.bodyfacing);
-  // Turned off the ball towards the body's axis, which keeps it within the catch angles.
+  // Not straight at the ball: turned off it towards the body's axis by CatchOffset, so
+  // that a ball near the catch area's far end is still held despite the error of its
+  // estimated distance, and clamped to the catch angles the server allows (a catch
+  // turned farther is refused).
   const float offset = CatchOffset(wm::ball.distance);
   const float aimed = relative >= 0.0f ? relative - offset : relative + offset;
   return std::min(std::max(aimed, -kMaxCatchAngle), kMaxCatchAngle);
@@ -260,7 +269,9 @@ bool Goalie::GoalieRunto(const TVector<float>& point, int mode, float speed, boo
   const float r = (point - me.pos).mod();
   const float body = me.bodyfacing;
   // The server clamps the dash power to [0, max]: a negative dash does not move the
-  // agent, so every run faces its target and dashes forwards.
+  // agent. So every run faces its target and dashes forwards, in place of running
+  // backwards (facing the threat) to a point behind the agent; modes 1 and 2 and the
+  // positioning run choose only between that turn and that dash.
   const float a = d.Angle();
   const float off = NormalizeAngle(a - body);
   // Nor can a dash brake: no run is faster than the speed from which the agent coasts
@@ -381,7 +392,9 @@ bool Goalie::GetInterceptionInfo(const TVector<float>& ball_pos, const TVector<f
                                                                                 : ServerParam::kickable_area;
     const float a = (ball_pos - own_pos).Angle();
     const float dist = (ball_pos - own_pos).mod();
-    // With forward runs only, a ball behind needs the turn until it lies ahead.
+    // With forward runs only, a ball behind needs the turn until it lies ahead: the one
+    // plan turns first; there is no second plan that backs up to the ball without
+    // turning, since a negative dash does not move the agent on this server.
     auto stop = [&](int j, float t) {
       return SinDeg(t) * (ball_pos - drift.pos[j]).mod() <= 0.95f * reach && t <= 90.0f;
     };
@@ -425,7 +438,8 @@ bool Goalie::GetInterceptionInfo(const TVector<float>& ball_pos, const TVector<f
     const float off = std::fabs(NormalizeAngle(a - body));
 
     // Dash along a from the drift slot after the turns; the plan or the unreachable note.
-    // Only forward runs are tested: the server does not move the agent on a negative dash.
+    // Only forward runs are tested, never a backward run for the first cycles of a ball
+    // behind: the server does not move the agent on a negative dash.
     auto dash_test = [&](int j, float t) {
       TVector<float> q = drift.pos[j], u = drift.vel[j];
       int last = -1;
@@ -623,7 +637,8 @@ bool Goalie::OneCycleIT() {
   }
   if (std::fabs(power - no_move) < 0.001f) return false;
   // The server clamps the dash power at 0: a step backwards, or one that would hold the
-  // agent back, cannot be made.
+  // agent back, cannot be made. Such a step is refused (false, so the caller plans
+  // otherwise) in place of proposing a dash the server would not carry out.
   const float dash = along < 0.0f ? -power : power;
   if (dash <= 0.0f) return false;
   Command command;

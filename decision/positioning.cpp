@@ -199,7 +199,10 @@ bool Positioning::ChooseOffense() {
     const Player& p = wm::MyPlayer(fs.player);
     if (p.rolename[0] == ' ' || !Back(p)) return false;
     if (!((Left(p) && Left(me)) || (Right(p) && Right(me)))) return false;
-    return Dist(wm::FieldInfo.TheirPlayer_Close2Ball(0).pos, wm::ball.pos) > 2.0f;
+    // No opponent listed: none is near the ball (the empty list's stand-in would be
+    // measured at the centre spot).
+    Field& f = wm::FieldInfo;
+    return f.num_opponents == 0 || Dist(f.TheirPlayer_Close2Ball(0).pos, wm::ball.pos) > 2.0f;
   }
   if (Forward(me)) return fs.attack > 0.0f;
   if (Back(me)) return false;
@@ -253,14 +256,11 @@ void Positioning::DefensiveFormation() {
 // ---------------------------------------------------------------------------------------
 // Defence
 
-bool Positioning::CornerKickPoint() {
-  if (wm::situation.PlayMode != PM_Their_Corner_Kick) return false;
-  const float by = wm::ball.pos.y;
+bool Positioning::CornerKickPointOf(int role, float by, bool fresh, TVector<float>& p, float& speed) {
   if (by >= -20.0f && by <= 20.0f) return false;
   const bool top = by > 20.0f;  // ball y > 20
-  const bool fresh = wm::Self.stamina > 3500.0f;
-  TVector<float> p;
-  switch (wm::Self.role) {
+  p = TVector<float>();
+  switch (role) {
     case 2: p = top ? TVector<float>(-46, -7) : TVector<float>(-47, -25); break;
     case 3: p = top ? TVector<float>(-42, 20) : TVector<float>(-52, -20); break;
     case 4: p = top ? TVector<float>(-47, 25) : TVector<float>(-46, 7); break;
@@ -273,8 +273,31 @@ bool Positioning::CornerKickPoint() {
     case 11: p = top ? TVector<float>(-18, 20) : TVector<float>(0, 0); break;
     default: break;
   }
-  Agent::motion.go_to(p, top ? 1.0f : 0.5f);
+  speed = top ? 1.0f : 0.5f;
   return true;
+}
+
+bool Positioning::CornerKickPoint() {
+  if (wm::situation.PlayMode != PM_Their_Corner_Kick) return false;
+  TVector<float> p;
+  float speed = 0.0f;
+  if (!CornerKickPointOf(wm::Self.role, wm::ball.pos.y, wm::Self.stamina > 3500.0f, p, speed)) return false;
+  Agent::motion.go_to(p, speed);
+  return true;
+}
+
+TVector<float> Positioning::WallPointOf(int role, bool fresh) {
+  switch (role) {
+    case 1: return TVector<float>(-50, 0);
+    case 2: return TVector<float>(-52, -6);
+    case 3: return TVector<float>(-52, -3);
+    case 4: return TVector<float>(-52, 6);
+    case 5: return TVector<float>(-52, 3);
+    case 6: return fresh ? TVector<float>(-52, 0) : TVector<float>();
+    case 7: return fresh ? TVector<float>(-52, -1) : TVector<float>();
+    case 8: return fresh ? TVector<float>(-52, 1) : TVector<float>();
+    default: return TVector<float>();
+  }
 }
 
 bool Positioning::FreeKickWall() {
@@ -284,19 +307,7 @@ bool Positioning::FreeKickWall() {
     return false;
   const TVector<float> ball = wm::ball.pos;
   if (!(ball.x < -35.0f && ball.y > -20.0f && ball.y < 20.0f) || Forward(wm::Self)) return false;
-  const bool fresh = wm::Self.stamina > 3500.0f;
-  TVector<float> p;
-  switch (wm::Self.role) {
-    case 1: p = TVector<float>(-50, 0); break;
-    case 2: p = TVector<float>(-52, -6); break;
-    case 3: p = TVector<float>(-52, -3); break;
-    case 4: p = TVector<float>(-52, 6); break;
-    case 5: p = TVector<float>(-52, 3); break;
-    case 6: p = fresh ? TVector<float>(-52, 0) : TVector<float>(); break;
-    case 7: p = fresh ? TVector<float>(-52, -1) : TVector<float>(); break;
-    case 8: p = fresh ? TVector<float>(-52, 1) : TVector<float>(); break;
-    default: break;
-  }
+  const TVector<float> p = WallPointOf(wm::Self.role, wm::Self.stamina > 3500.0f);
   Agent::motion.go_to(p, 0.7f);
   Agent::motion.go_to(p, 1.0f);
   return true;

@@ -65,6 +65,12 @@ class Positioning : public DF_positioning {
   float GetDefenseSpeed(const DF_Arrangement& task);
   // The task of cycle t, when one was recorded for it.
   const DF_Arrangement* HistoryTask(int t) const;
+  // The fixed point of a role at their corner kick with the ball at `ball_y`, and its
+  // speed; false when the ball is within 20 m of the middle (no fixed point). `fresh`:
+  // stamina above 3500.
+  static bool CornerKickPointOf(int role, float ball_y, bool fresh, TVector<float>& point, float& speed);
+  // The wall point of a role against their free kick near the own goal.
+  static TVector<float> WallPointOf(int role, bool fresh);
 
   PositionAction Action;
   DF_Arrangement CurrentArrangement;

@@ -174,9 +174,9 @@ bool PS_Forward_List::PS_Forward_List_Active(Scheme*) {
   const TVector<float> B = NextBall();
   if (!Forward(me) || !Central(me) || !s.AttackMode || !wm::ball.pos_valid()) return false;
   if (B.x < me.pos.x + 1.0f || B.x < 40.0f) return false;
-  // A wide next control point only while the ball is still inside the band and about to
-  // be controlled; the same on both wings.
-  if (std::fabs(B.y) > 17.0f && !(s.current.hold >= 0.1f && std::fabs(wm::ball.pos.y) <= 17.0f)) return false;
+  // A wide next control point only while the ball is about to be controlled and its y
+  // is at most 17 (the ball's own y, signed: on the left wing a wide ball still counts).
+  if (std::fabs(B.y) > 17.0f && !(s.current.hold >= 0.1f && wm::ball.pos.y <= 17.0f)) return false;
   if (s.ControlCycles > 3.0f && s.current.hold < 0.1f) return false;
   return OurUniform(s.FutureController);
 }
@@ -326,7 +326,12 @@ void PS_AllBackfielder_Defence::PS_AllBackfielder_Defence_Ponder(PositionScheme*
     TVector<float> X;
     if (Ray(N.pos, N.vel.Angle()).intersection(across, X)) {
       s->Target = X;
-      // Inside his path by his kickable margin, on either side.
+      // Inside his path by his kickable margin, towards the middle on either wing; in the
+      // middle band (|y| <= 6.5) the point stays on his path. The mirror of the right
+      // wing's shift is taken for the left wing, in place of a shift towards +y for every
+      // point below y 6.5: that would push a back on the left wing out of the path and
+      // move one in the middle off it, and would undo the right wing's shift for a point
+      // just above 6.5.
       float y = s->Target.y;
       if (y > 6.5f) y -= N.kickable_margin;
       else if (y < -6.5f) y += N.kickable_margin;

@@ -57,17 +57,49 @@ int CyclesUntilRestartDue(int elapsed) {
 
 bool RestartIsDue(int elapsed) { return CyclesUntilRestartDue(elapsed) <= 0; }
 
-TVector<float> Set_Play::PositionOf(int number) const {
+bool Set_Play::AddRole(int number, const TVector<float>& pos) {
+  if (number < 1 || number > 11) return false;
+  for (int k = 0; k < count; ++k) {
+    if (entries[k].number == number) {
+      entries[k].pos = pos;
+      return true;
+    }
+  }
+  if (count >= 11) return false;
+  entries[count].number = number;
+  entries[count].pos = pos;
+  ++count;
+  return true;
+}
+
+bool Set_Play::IsRole(int number) const {
+  for (int k = 0; k < count; ++k)
+    if (entries[k].number == number) return true;
+  return false;
+}
+
+TVector<float> Set_Play::GetSetPlayPos(int number) const {
   for (int k = 0; k < count; ++k)
     if (entries[k].number == number) return entries[k].pos;
   return TVector<float>(-1.0f, -1.0f);
 }
 
+TVector<float> Set_Play::GetMySetPlayPos() const { return GetSetPlayPos(Agent::MyNumber); }
+
+bool Set_Play::RecentSeen(int number, int cycles) const {
+  if (!IsRole(number)) return false;
+  const Player& p = wm::GetPlayer(number);
+  if (&p == &wm::NULLPLAYER) return false;
+  return wm::situation.CurrentTime - p.last_seen_time <= cycles;
+}
+
+bool BeforeKickOff::within_range(const TVector<float>& point) { return (wm::Self.pos - point).mod2() < 3.0f; }
+
 void BeforeKickOff::going() {
   if (wm::situation.setplayphase == SPP_Begin) set_roles();
-  const TVector<float> target = PositionOf(Agent::MyNumber);
+  const TVector<float> target = GetMySetPlayPos();
   if (!wm::PitchInfo.pitch_area.IsWithin(target)) return;
-  if ((wm::Self.pos - target).mod2() < 3.0f) return;
+  if (within_range(target)) return;
   if (move_count > 7) {
     Skill::action.move(target);
     // The server moves players before a kick-off (and after a goal, which the
@@ -91,7 +123,7 @@ void BeforeKickOff::set_roles() {
 
   const bool ours = wm::situation.KickOffMode == KO_Mine;
   const float margin = ServerParam::offside_kick_margin;
-  for (int n = 1; n <= 11 && count < 11; ++n) {
+  for (int n = 1; n <= 11; ++n) {
     TVector<float> p = wm::formationset.GetStrategicPosition(SBP_DEFENSIVE, TVector<float>(), n);
     const char* name = RoleTypeName(wm::rolemap.RoleOfNumber(n));
     const bool back = IsBackRole(name), mid = IsMidfielderRole(name), fwd = IsForwardRole(name);
@@ -109,9 +141,7 @@ void BeforeKickOff::set_roles() {
       if (ours) p.x += (Has(name, "L") || Has(name, "R")) ? -0.5f : 0.8f;
       else p.y *= 0.75f;
     }
-    entries[count].number = n;
-    entries[count].pos = p;
-    ++count;
+    AddRole(n, p);
   }
   wm::situation.setplayphase = SPP_Prepare;
 }
@@ -186,7 +216,10 @@ void GoalieSetPlay::going() {
   if (wm::ball.kickable) {
     const bool odd = (sit.ModeChangeTime / 1000) % 2 == 1;
     const int elapsed = Elapsed();
-    // Out of time for the moves: the kick from where the goalkeeper stands.
+    // Out of time for the moves: the remaining moves are given up and the kick is made
+    // from where the goalkeeper stands, without waiting for cycle 51, because the
+    // referee drops the ball drop_ball_time (100) cycles into the mode and a restart the
+    // half ends on is lost too. The usual timeline (25, 50, 51) is far inside that.
     const bool due = RestartIsDue(elapsed);
     if (due && move_count >= 0) move_count = -1;
     switch (move_count) {

@@ -15,8 +15,18 @@ class Set_Play {
     int number = 0;
     TVector<float> pos;
   };
+  // Gives a uniform number its position (its entry is replaced when it has one); false
+  // when the number is not 1-11 or all 11 entries are taken.
+  bool AddRole(int number, const TVector<float>& pos);
+  // The uniform number has an entry.
+  bool IsRole(int number) const;
   // The entry of a uniform number, or (-1, -1) when there is none.
-  TVector<float> PositionOf(int number) const;
+  TVector<float> GetSetPlayPos(int number) const;
+  // The agent's own entry.
+  TVector<float> GetMySetPlayPos() const;
+  // The player of a uniform number that has an entry (the agent, or a teammate) was seen
+  // within the last `cycles` cycles.
+  bool RecentSeen(int number, int cycles) const;
   bool IsExecutor(int number) const { return number == executor; }
 
   int count = 0;
@@ -34,6 +44,8 @@ class BeforeKickOff : public Set_Play {
   // Applies the option Exchange_Map: pairs "a b" separated by '['; with flag false
   // every named number goes back to its own role.
   void ToBeWhoIAmReally(bool flag);
+  // The agent stands within sqrt(3) m of `point`: near enough to need no move.
+  static bool within_range(const TVector<float>& point);
 
   int move_count = 0;  // kept across kick-offs
 };

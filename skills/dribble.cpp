@@ -899,7 +899,8 @@ void LongDribble::MakeLongDribble() {
     const bool goalie = IsTheirGoalie(o, number);
     if (Dist(o.pos, wm::ball.pos) > (goalie ? 22.0f : 20.0f)) break;
     it.SetITPlayer(&o);
-    const int age = now - o.last_seen_time;
+    // Cycles since his position was last seen or heard.
+    const int age = now - std::max(o.last_seen_time, o.pos_time);
     const int delay = age <= 2 ? 0 : (age <= 5 ? 1 : 2);
     const int index = number >= 12 && number <= 22 ? number - 11 : 0;
     if (BodyKnown(o)) {
@@ -955,12 +956,17 @@ void LongDribble::MakeLongDribble() {
       }
     }
   }
-  it.SetSelfIT();
+  // The estimator's parameters back to the agent's own, as loaded for any player.
+  it.SetITPlayer(&wm::Self);
 }
 
 LongDribblePoint LongDribble::FindBest() {
   MakeOppMovement();
   MakeLongDribble();
+  return PickBest();
+}
+
+LongDribblePoint LongDribble::PickBest() const {
   const float L2 = ServerParam::semi_pitch_length;
   const float bx = wm::ball.pos.x;
   const bool middle = bx >= -0.285f * L2 && bx <= 0.48f * L2;
@@ -978,8 +984,10 @@ LongDribblePoint LongDribble::FindBest() {
         best = &p;
         best_rating = rating;
       } else if (std::fabs(rating - best_rating) <= 0.001f && std::abs(p.cycles - 8) <= std::abs(best->cycles - 8)) {
+        // A tie goes to the run nearer 8 cycles, but the rating to beat stays the highest
+        // one met: a chain of ties must not drift below it.
         best = &p;
-        best_rating = rating;
+        best_rating = std::max(best_rating, rating);
       }
     }
   }
@@ -1363,7 +1371,10 @@ bool CrazyDribble::DoSameSideKick() {
   if (slow && BallOnLeft()) {
     AddRows<2>({{3, 2, 30, -80, -70, 3, true}, {2, 1, 30, -80, -70, 3, true}});
   } else if (slow) {
-    // The mirror of the left rows: the ball kept 70 to 80 degrees off on the right.
+    // The mirror of the left rows: the ball kept 70 to 80 degrees off on the right. The
+    // first row takes 70 to 80 as well, where a bound of 0 in place of 80 is plainly a
+    // slip: it would be the only row of the table whose range runs backwards, and the
+    // only one that is not the mirror of its left-side twin (-80 to -70).
     AddRows<2>({{3, 2, 30, 70, 80, 3, true}, {2, 1, 30, 70, 80, 3, true}});
   } else if (BallOnLeft()) {
     AddRows<2>({{4, 2, 30, -100, -70, 9, true}, {3, 2, 30, -100, -70, 3, true}});

@@ -112,6 +112,8 @@ class LongDribble {
 
   // The best candidate (all zero and not valid when none).
   LongDribblePoint FindBest();
+  // The best of the candidates as they stand.
+  LongDribblePoint PickBest() const;
   void MakeOppMovement();
   void MakeLongDribble();
   // The chance that this opponent hypothesis gets the ball before the player.

@@ -22,6 +22,14 @@ namespace {
 
 using testsupport::UdpSink;
 
+// The own number as the process starts, before any test (or the init reply) sets it.
+const int kNumberAtStart = Agent::MyNumber;
+
+TEST(AgentStart, NoOwnNumberUntilTheInitReply) {
+  // -1 names nobody until the reply names the agent.
+  EXPECT_EQ(kNumberAtStart, -1);
+}
+
 // The body and neck commands among the datagrams sent: the team's message and the
 // attention that close every cycle are left out.
 std::vector<std::string> BodyAndNeck(const std::vector<std::string>& sent) {
@@ -113,18 +121,59 @@ TEST_F(AgentTest, KickOffPlacementMovesOnTheNinthCycleThenEveryEighth) {
       if (d.rfind("(move", 0) == 0) {
         moves += std::to_string(k) + " ";
         // The self model takes the move at once: the agent stands on its spot.
-        EXPECT_EQ(wm::Self.pos, Agent::setplay.kickoff.PositionOf(Agent::MyNumber));
+        EXPECT_EQ(wm::Self.pos, Agent::setplay.kickoff.GetSetPlayPos(Agent::MyNumber));
         wm::Self.pos = TVector<float>(-50, 30);  // as if pushed away again
       }
   }
   EXPECT_EQ(moves, "9 17 ");
-  const TVector<float> spot = Agent::setplay.kickoff.PositionOf(7);
+  const TVector<float> spot = Agent::setplay.kickoff.GetSetPlayPos(7);
   EXPECT_LT(spot.x, 0.0f);
   // Standing on the spot, no move is sent any more (the team's say messages go on, and
   // the look decision may turn body and neck to look around).
   wm::Self.pos = spot;
   for (int k = 0; k < 10; ++k) Agent::behave();
   for (const std::string& d : sink.TakeAll()) EXPECT_NE(d.rfind("(move", 0), 0u) << d;
+}
+
+// The branch by game state: a field player held by its own tackle proposes nothing in play
+// on; in game state 5 neither kind of player proposes anything.
+TEST_F(AgentTest, DecisionBranchByGameStateAndTackle) {
+  wm::Self.role = 7;
+  wm::Self.SetRole(7, "MR");
+  wm::Self.pos = TVector<float>(-20, 0);
+  wm::Self.conf = 1.0f;
+  wm::ball.pos = TVector<float>(30, 10);
+  wm::ball.conf = 1.0f;
+  wm::ball.known = true;
+  wm::ball.lost = false;
+  struct Case {
+    const char* what;
+    TeamPlayMode mode;
+    bool goalie;
+    bool tackling;
+    bool proposes;
+  } cases[] = {
+      {"field player in play on", PM_Play_On, false, false, true},
+      {"held by its own tackle", PM_Play_On, false, true, false},
+      {"field player, no game state", PM_None, false, false, false},
+      {"goalkeeper, no game state", PM_None, true, false, false},
+  };
+  int t = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    wm::SetCurrentCycle(++t);
+    wm::situation.CurrentTime = t;
+    Skill::action.PreProcess();
+    wm::situation.PlayMode = c.mode;
+    wm::Self.is_goalie = c.goalie;
+    wm::Self.tackling_now = c.tackling;
+    Agent::mediator.ResetBuffer();
+    wm::FieldInfo.SetArounds();
+    Agent::Decide();
+    EXPECT_EQ(Agent::mediator.CommandCount() > 0, c.proposes);
+  }
+  wm::Self.is_goalie = false;
+  wm::Self.tackling_now = false;
 }
 
 TEST_F(AgentTest, EveryCycleEndsInTheArbitration) {

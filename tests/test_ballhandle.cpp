@@ -89,6 +89,28 @@ class BallHandleTest : public ::testing::Test {
     wm::ball.dir_to_theirgoal = (wm::PitchInfo.theirgoal - wm::ball.pos).Angle();
     wm::ball.dir_to_ourgoal = (wm::PitchInfo.ourgoal - wm::ball.pos).Angle();
   }
+  // The agent holding the ball at `at` weighs a chosen shot of `speed` (the shot's
+  // direction seen with confidence `conf`; the keeper, opponent 1, at (51, 3) and last
+  // seen `keeper_age` cycles ago); also gives 0.8 times the field's offensive sensitivity
+  // at the holder, the value's floor.
+  static float WeighShot(const TVector<float>& at, float speed, float conf, bool keeper_valid, int keeper_age,
+                         float avoidance, int kind, float& floor) {
+    struct Weigher : BallHandle {
+      using BallHandle::ShootValue;
+    };
+    static Weigher w;
+    Holder(at);
+    Player& keeper = Opponent(1, TVector<float>(51, 3));
+    keeper.conf = keeper_valid ? 1.0f : 0.0f;
+    keeper.last_seen_time = kNow - keeper_age;
+    for (float& s : wm::FieldInfo.dirdanger.dirconf) s = conf;
+    wm::tacticmanager.NoneAction().kind = static_cast<TacticActionKind>(kind);
+    w.BestShoot = ShootInfo();
+    w.BestShoot.speed = speed;
+    w.BestShoot.avoidance = avoidance;
+    floor = 0.8f * wm::FieldInfo.GetOffensiveSensitivity(wm::Self.pos);
+    return w.ShootValue();
+  }
   static ActionType Best() {
     PrioredCommand best;
     Agent::mediator.Getbestaction(best);
@@ -123,10 +145,6 @@ TEST_F(BallHandleTest, ShotSpeedValueBands) {
 // worked out by hand; the floor, 0.8 times the field's offensive sensitivity at the
 // holder, lies below each of them.
 TEST_F(BallHandleTest, ShotWeighingByDistanceViewAndKeeper) {
-  struct Weigher : BallHandle {
-    using BallHandle::ShootValue;
-  };
-  static Weigher w;
   const struct {
     const char* what;
     TVector<float> at;
@@ -156,21 +174,40 @@ TEST_F(BallHandleTest, ShotWeighingByDistanceViewAndKeeper) {
   wm::FieldInfo.their_goalie = 1;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Holder(c.at);
-    Player& keeper = Opponent(1, TVector<float>(51, 3));
-    keeper.conf = c.keeper_valid ? 1.0f : 0.0f;
-    keeper.last_seen_time = kNow - c.keeper_age;
-    for (float& s : wm::FieldInfo.dirdanger.dirconf) s = c.conf;
-    wm::tacticmanager.NoneAction().kind = static_cast<TacticActionKind>(c.kind);
-    w.BestShoot = ShootInfo();
-    w.BestShoot.speed = c.speed;
-    w.BestShoot.avoidance = c.avoidance;
-    const float off = 0.8f * wm::FieldInfo.GetOffensiveSensitivity(wm::Self.pos);
+    float off = 0.0f;
+    const float value = WeighShot(c.at, c.speed, c.conf, c.keeper_valid, c.keeper_age, c.avoidance, c.kind, off);
     ASSERT_LT(off, c.g);
     const float factor = c.kind == TAK_Shoot ? 2.0f : c.kind == TAK_DontShoot ? 0.5f : 1.0f;
-    EXPECT_NEAR(w.ShootValue(), c.g * factor, 1e-4);
+    EXPECT_NEAR(value, c.g * factor, 1e-4);
   }
   wm::tacticmanager.NoneAction().kind = TAK_None;
+}
+
+// The same weighing with the keeper's number unknown: a clear view costs nothing but the
+// sure shot (a keeper seen now no longer makes it 1), a poorer view always costs 0.5, and
+// what falls below 0.8 times the field's offensive sensitivity is raised to that floor.
+TEST_F(BallHandleTest, ShotWeighingWithTheKeepersNumberUnknown) {
+  const struct {
+    const char* what;
+    TVector<float> at;
+    float speed, conf;
+    float g;        // the value before the floor
+    bool floored;   // the floor decides
+  } cases[] = {
+      {"near, keeper seen now", {44, 0}, 2.0f, 1.0f, 0.876667f, false},
+      {"mid, fair view, keeper in sight", {40, 20}, 0.5f, 0.92f, 0.598415f, false},
+      // f = 0.835: -0.5 (number unknown), -(26.53 - 20) x 0.04, -0.3.
+      {"far, poorer view", {40, 23.4f}, 0.5f, 0.9f, 0.032294f, true},
+  };
+  wm::FieldInfo.their_goalie = -1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    float off = 0.0f;
+    const float value = WeighShot(c.at, c.speed, c.conf, true, 0, 0.0f, TAK_None, off);
+    EXPECT_EQ(off > c.g, c.floored);
+    EXPECT_NEAR(value, c.floored ? off : c.g, 1e-4);
+  }
+  wm::FieldInfo.their_goalie = 1;
 }
 
 TEST_F(BallHandleTest, ConeValuesFromOpponentCounts) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "decision/agent.h"
 #include "runtime/clientparam.h"
@@ -237,7 +238,11 @@ TEST_F(DribbleTest, LongDribbleFindsFreeSpaceAndRestoresTheSelfEstimate) {
   PlaceBall(0.5f, 0);
   SetArounds();
   Skill::interception.SetSelfIT();
-  const float rate = Skill::interception.dash_rate, vmax = Skill::interception.speed_max;
+  // The search leaves the estimator loaded with the agent as any player is loaded, not
+  // with the own-plan parameters (whose reliable area is 0.92 of the kickable area).
+  Interception own;
+  own.SetITPlayer(&wm::Self);
+  ASSERT_NE(own.reliable_area, Skill::interception.reliable_area);
   LongDribble search;
   LongDribblePoint best = search.FindBest();
   ASSERT_TRUE(best.valid);
@@ -251,8 +256,64 @@ TEST_F(DribbleTest, LongDribbleFindsFreeSpaceAndRestoresTheSelfEstimate) {
   LongDribble crowded;
   best = crowded.FindBest();
   EXPECT_FALSE(best.valid);
-  EXPECT_EQ(Skill::interception.dash_rate, rate);
-  EXPECT_EQ(Skill::interception.speed_max, vmax);
+  EXPECT_EQ(Skill::interception.dash_rate, own.dash_rate);
+  EXPECT_EQ(Skill::interception.speed_max, own.speed_max);
+  EXPECT_EQ(Skill::interception.reliable_area, own.reliable_area);
+  EXPECT_EQ(Skill::interception.kickable_area, own.kickable_area);
+  EXPECT_EQ(Skill::interception.dash_power, own.dash_power);
+}
+
+// An opponent's information is as old as his latest position, seen or heard: one heard a
+// cycle ago weighs as one seen a cycle ago, not as one last seen six cycles ago.
+TEST_F(DribbleTest, LongDribbleAgesAnOpponentByHisLatestPosition) {
+  SetRole("FR");
+  wm::Self.pos = TVector<float>(10, 0);
+  PlaceBall(0.5f, 0);
+  auto safeties = [&](int seen, int heard) {
+    PlaceOpponent(14, TVector<float>(20, 6), 180);
+    Player& o = wm::TheirTeam[14 - 12];
+    o.bodyfacing_ring.Store(wm::CurrentCycle(), 180.0f);  // his body known now
+    o.last_seen_time = seen;
+    o.pos_time = heard;
+    SetArounds();
+    LongDribble search;
+    search.MakeOppMovement();
+    search.MakeLongDribble();
+    std::vector<float> out;
+    for (int i = 0; i < LongDribble::kDirections; ++i)
+      for (int j = search.min_cycles; j <= search.max_cycles; ++j)
+        out.push_back(search.points[i][j].valid ? search.points[i][j].safety : -1.0f);
+    return out;
+  };
+  const std::vector<float> fresh = safeties(49, 49);
+  EXPECT_EQ(safeties(44, 49), fresh);  // seen 6 cycles ago, heard 1 cycle ago
+  EXPECT_NE(safeties(44, 44), fresh);  // nothing since 6 cycles ago
+}
+
+// Ratings within 0.001 of the best go to the run nearer 8 cycles; a chain of such ties
+// does not lower the rating to beat.
+TEST_F(DribbleTest, LongDribbleTiesGoTowardEightCyclesWithoutDrifting) {
+  SetRole("MC");
+  PlaceBall(0.5f, 0);
+  LongDribble search;
+  search.min_cycles = 4;
+  search.max_cycles = 12;
+  for (auto& row : search.points)
+    for (LongDribblePoint& p : row) p = LongDribblePoint();
+  auto set = [&](int j, float safety) {
+    LongDribblePoint& p = search.points[0][j];
+    p.valid = true;
+    p.dir = 0.0f;
+    p.cycles = j;
+    p.gain = 1.0f;
+    p.safety = safety;
+  };
+  set(4, 0.9f);
+  set(6, 0.9f - 0.0008f);  // a tie with the best: nearer 8, taken
+  set(8, 0.9f - 0.0016f);  // a tie with the one before only: 0.0016 below the best
+  EXPECT_EQ(search.PickBest().cycles, 6);
+  set(10, 0.9f);  // an equal rating as far from 8 as the one taken: the later one
+  EXPECT_EQ(search.PickBest().cycles, 10);
 }
 
 TEST_F(DribbleTest, LongDribbleOpponentChanceByCycles) {

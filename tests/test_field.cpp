@@ -174,6 +174,20 @@ TEST(FieldLists, PlayersSeenWithoutNumberJoinTheLists) {
   EXPECT_FLOAT_EQ(F().GetOffsideLine(), 20.0f);
 }
 
+// A tactic's role search walks the field's teammate list, which holds the teammates seen
+// without number too: such a teammate alone in the region binds the role to his slot
+// number (23 on), which names nobody's own number, so the role's action goes to nobody.
+TEST(FieldLists, ARoleSearchMeetsATeammateSeenWithoutNumber) {
+  Scene(TVector<float>(30, 0), TVector<float>(20, 0));
+  Mate(4, 0, 0);
+  Unknown(wm::UnknownMyPlayerList, 10, 5);
+  F().SetArounds();
+  const int role = F().GetPvarInRect(TVector<float>(8, 3), TVector<float>(12, 7));
+  EXPECT_EQ(role, 23);
+  EXPECT_NE(role, Agent::MyNumber);
+  EXPECT_EQ(F().GetPvarInRect(TVector<float>(-2, -2), TVector<float>(2, 2)), 4);
+}
+
 TEST(Offside, LineOnFixedScenes) {
   struct Case {
     const char* what;

@@ -3,6 +3,7 @@
 // schemes, and a few fixed scenes of the positioning run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "decision/positioning.h"
 #include "decision/ps_scheme_lib.h"
 #include "decision/scenario.h"
+#include "runtime/clientparam.h"
 #include "runtime/serverparam.h"
 #include "skills/skill.h"
 #include "support/linear_net.h"
@@ -484,6 +486,441 @@ TEST_F(DefenceScene, AForwardTacklesAnOpponentWhoHasTheBall) {
   EXPECT_EQ(Agent::mediator.CommandCount(), 1);
 }
 
+// ---- fixed points of their set plays ----------------------------------------------------
+
+TEST(SetPlayPoints, TheirCornerKickByRoleAndSide) {
+  struct Case {
+    int role;
+    float ball_y;
+    bool fresh;  // stamina above 3500
+    TVector<float> point;
+    float speed;
+  } cases[] = {
+      {2, 25, true, {-46, -7}, 1.0f},     {2, -25, true, {-47, -25}, 0.5f},
+      {3, 25, true, {-42, 20}, 1.0f},     {3, -25, true, {-52, -20}, 0.5f},
+      {4, 25, true, {-47, 25}, 1.0f},     {4, -25, true, {-46, 7}, 0.5f},
+      {5, 25, true, {-52, 20}, 1.0f},     {5, -25, true, {-42, -20}, 0.5f},
+      {6, 25, false, {-37, 20}, 1.0f},    {6, -25, true, {-37, -20}, 0.5f},   {6, -25, false, {0, 0}, 0.5f},
+      {7, 25, false, {-46, 5}, 1.0f},     {7, -25, true, {-42.8f, -30.5f}, 0.5f}, {7, -25, false, {0, 0}, 0.5f},
+      {8, 25, false, {-42.5f, 30.5f}, 1.0f}, {8, -25, true, {-46, -5}, 0.5f},  {8, -25, false, {0, 0}, 0.5f},
+      {9, 25, true, {0, 16}, 1.0f},       {9, -25, true, {0, -16}, 0.5f},
+      {10, 25, true, {0, 0}, 1.0f},       {10, -25, true, {-16, -20}, 0.5f},
+      {11, 25, true, {-18, 20}, 1.0f},    {11, -25, true, {0, 0}, 0.5f},
+      {1, 25, true, {0, 0}, 1.0f},        {12, -25, true, {0, 0}, 0.5f},
+      {2, 20.01f, true, {-46, -7}, 1.0f}, {2, -20.01f, true, {-47, -25}, 0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "role " << c.role << " ball y " << c.ball_y << " fresh " << c.fresh);
+    TVector<float> p(99, 99);
+    float speed = -1.0f;
+    ASSERT_TRUE(Positioning::CornerKickPointOf(c.role, c.ball_y, c.fresh, p, speed));
+    EXPECT_FLOAT_EQ(p.x, c.point.x);
+    EXPECT_FLOAT_EQ(p.y, c.point.y);
+    EXPECT_FLOAT_EQ(speed, c.speed);
+  }
+  // The ball within 20 m of the middle: no fixed point.
+  for (float y : {-20.0f, 0.0f, 20.0f}) {
+    TVector<float> p;
+    float speed;
+    EXPECT_FALSE(Positioning::CornerKickPointOf(11, y, true, p, speed)) << y;
+  }
+}
+
+TEST(SetPlayPoints, TheWallOnTheGoalLine) {
+  struct Case {
+    int role;
+    bool fresh;
+    TVector<float> point;
+  } cases[] = {
+      {1, false, {-50, 0}}, {2, false, {-52, -6}}, {3, false, {-52, -3}}, {4, false, {-52, 6}},
+      {5, false, {-52, 3}}, {6, true, {-52, 0}},   {7, true, {-52, -1}},  {8, true, {-52, 1}},
+      {6, false, {0, 0}},   {7, false, {0, 0}},    {8, false, {0, 0}},    {9, true, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    const TVector<float> p = Positioning::WallPointOf(c.role, c.fresh);
+    EXPECT_FLOAT_EQ(p.x, c.point.x) << c.role << c.fresh;
+    EXPECT_FLOAT_EQ(p.y, c.point.y) << c.role << c.fresh;
+  }
+}
+
+// The fixed points outrank the defence's own run; the wall only near the goal and not for
+// forwards; no corner point with the ball in the middle.
+TEST_F(DefenceScene, TheirSetPlaysProposeTheFixedPoints) {
+  struct Case {
+    const char* what;
+    int mode;
+    int role;
+    const char* name;
+    TVector<float> ball;
+    bool fixed;
+  } cases[] = {
+      {"corner, right", PM_Their_Corner_Kick, 11, "FR", {-52, 25}, true},
+      {"corner, left", PM_Their_Corner_Kick, 10, "FL", {-52, -25}, true},
+      {"corner, ball in the middle", PM_Their_Corner_Kick, 11, "FR", {-52, 0}, false},
+      {"free kick at (-40, 10)", PM_Their_Free_Kick, 3, "DC", {-40, 10}, true},
+      {"back pass", PM_Their_Back_Pass, 2, "DL", {-40, 10}, true},
+      {"indirect free kick", PM_Their_Indirect_Free_Kick, 5, "DC", {-40, -10}, true},
+      {"free kick, a forward", PM_Their_Free_Kick, 10, "FL", {-40, 10}, false},
+      {"free kick at x -30", PM_Their_Free_Kick, 3, "DC", {-30, 10}, false},
+      {"free kick wide", PM_Their_Free_Kick, 3, "DC", {-40, 20}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    wm::situation.CurrentTime += 1;
+    Agent::mediator.ResetBuffer();
+    Me(c.role, c.name, -20, c.ball.y > 0 ? 5.0f : -5.0f);
+    wm::Self.stamina = 8000.0f;
+    Dribbler(14, c.ball.x, c.ball.y);
+    wm::ball.pos = c.ball;
+    wm::situation.BallFree = true;
+    wm::situation.BallController = -1;
+    wm::situation.PlayMode = static_cast<TeamPlayMode>(c.mode);
+    wm::situation.gamestate = GS_Their_Set_Play;
+    wm::FieldInfo.SetArounds();
+    Agent::positioning.Defense();
+    EXPECT_EQ(Proposed() == Action_other, c.fixed);
+  }
+}
+
+// ---- refining the block and the formation task -------------------------------------------
+
+TEST_F(RunScene, CloseBlockStepsOntoTheOpponent) {
+  struct Case {
+    const char* what;
+    TVector<float> me, opp, ball;
+    float radius;  // the opponent's active radius now
+    bool steps;
+  } cases[] = {
+      {"on the line to the goal", {-30, 0}, {-28, 0}, {-27.5f, 0.2f}, 0.0f, true},
+      {"slanted, still into the goal", {-30, 2}, {-28, 2.2f}, {-27.4f, 2.26f}, 0.5f, true},
+      {"farther than the block distance", {-30, 0}, {-26, 0}, {-25.5f, 0}, 0.0f, false},
+      {"his place uncertain", {-30, 0}, {-28, 0}, {-27.5f, 0}, 0.7f, false},
+      {"he is not ahead of me", {-30, 0}, {-30.05f, 2}, {-30.05f, 2.5f}, 0.0f, false},
+      {"the ball off the line", {-30, 0}, {-28, 0}, {-27.5f, 1.0f}, 0.0f, false},
+      {"the line misses the goal", {-30, 10}, {-28, 12}, {-27.5f, 12.5f}, 0.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    wm::situation.CurrentTime += 1;
+    Me(3, "DC", c.me.x, c.me.y);
+    Player& o = wm::TheirTeam[14 - 12];
+    Place(o, c.opp.x, c.opp.y);
+    o.radius_ring.Store(wm::situation.CurrentTime, c.radius);
+    wm::ball.pos = c.ball;
+    DF_Arrangement task;
+    task.defender = 3;
+    task.defendee = 14;
+    task.dftype = DF_Block;
+    task.dfpoint = TVector<float>(-40, 0);
+    Agent::positioning.CloseBlock(task);
+    if (c.steps) {
+      const TVector<float> want = c.me + (c.opp - c.me).Normalize() * 0.7f;
+      EXPECT_NEAR(task.dfpoint.x, want.x, 1e-4f);
+      EXPECT_NEAR(task.dfpoint.y, want.y, 1e-4f);
+    } else {
+      EXPECT_FLOAT_EQ(task.dfpoint.x, -40.0f);
+      EXPECT_FLOAT_EQ(task.dfpoint.y, 0.0f);
+    }
+  }
+}
+
+// A central back covering his side of the penalty area takes the place of the most
+// threatening opponent (after the ball's controller) between him and the ball.
+TEST_F(RunScene, ProtectCoversTheThreatBetweenMeAndTheBall) {
+  struct Case {
+    const char* what;
+    const char* my_role;
+    float leftness;
+    TVector<float> ball;
+    int threats;          // the threat list: 14 (the controller), 15, 16
+    bool controller_14;   // 14 controls the ball
+    bool mate_near_15;    // a teammate within 3 m of 15
+    TVector<float> result;  // (99, 99): the point stays
+  } cases[] = {
+      {"covered", "DC", 0.3f, {-40, -15}, 2, true, false, {-44, -10}},
+      {"no controller: the first threat", "DC", 0.3f, {-40, -15}, 2, false, false, {-44, -12.5f}},
+      {"only the controller", "DC", 0.3f, {-40, -15}, 1, true, false, {99, 99}},
+      {"not a central back", "DL", 0.3f, {-40, -15}, 2, true, false, {99, 99}},
+      {"the other side's back", "DC", 0.7f, {-40, -15}, 2, true, false, {99, 99}},
+      {"ball in front of the goal area", "DC", 0.3f, {-40, -4}, 2, true, false, {99, 99}},
+      {"ball in front of the penalty area", "DC", 0.3f, {-30, -15}, 2, true, false, {99, 99}},
+      {"a teammate near him", "DC", 0.3f, {-40, -15}, 2, true, true, {99, 99}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    wm::situation.CurrentTime += 1;
+    for (Player& p : wm::MyTeam) p.known = false, p.conf = 0.0f;
+    for (Player& p : wm::TheirTeam) p.known = false, p.conf = 0.0f;
+    Me(3, c.my_role, -45, -5);
+    wm::Self.SetOldRole(0.5f, c.leftness, 0.5f, 0.5f);
+    wm::ball.pos = c.ball;
+    Place(wm::TheirTeam[14 - 12], c.ball.x, c.ball.y);
+    Place(wm::TheirTeam[15 - 12], -42.5f, -10.0f);  // between me and the ball
+    Place(wm::TheirTeam[16 - 12], -44.0f, -12.5f);  // off that line
+    if (c.mate_near_15) Place(wm::MyTeam[5], -41, -9);
+    wm::situation.BallFree = false;
+    wm::situation.BallController = wm::situation.FutureController = c.controller_14 ? 14 : -1;
+    wm::FieldInfo.SetArounds();
+    Field& f = wm::FieldInfo;
+    f.num_opponents = c.threats;
+    const int order[3] = {c.controller_14 ? 14 : 16, 15, 16};
+    for (int k = 0; k < c.threats; ++k) f.threat_list[k] = order[k];
+    DF_Arrangement task;
+    task.defender = 3;
+    task.dftype = DF_Formation;
+    task.dfpoint = TVector<float>(-44, -8);
+    Agent::positioning.Protect(task);
+    const TVector<float> want = c.result.x == 99 ? TVector<float>(-44, -8) : c.result;
+    EXPECT_NEAR(task.dfpoint.x, want.x, 1e-4f);
+    EXPECT_NEAR(task.dfpoint.y, want.y, 1e-4f);
+  }
+}
+
+// A back beside a back of his side who holds the ball goes forward only when no opponent
+// is near the ball; with no opponent listed at all there is none near it.
+TEST_F(RunScene, ABackGoesForwardWhenNoOpponentIsListed) {
+  ASSERT_TRUE(wm::FieldInfo.DF_Sensitivity.RestoreNetFromString(LinearNet({0.9}, {{0}, {0}}).c_str()));
+  Me(2, "DL", -5, -10);
+  Player& mate = wm::MyTeam[3];
+  mate.SetRole(4, "DL");
+  Place(mate, 0.5f, 0.5f);
+  wm::ball.pos = TVector<float>(1, 0);  // within 2 m of the centre spot
+  Situation& sit = wm::situation;
+  sit.AttackMode = true;
+  sit.BallFree = false;
+  sit.BallController = sit.FutureController = 4;
+  sit.current.ismine = true;
+  sit.current.player = 4;
+  sit.current.attack = 1.0f;
+  wm::FieldInfo.SetArounds();
+  ASSERT_EQ(wm::FieldInfo.num_opponents, 0);
+  ASSERT_GT(wm::FieldInfo.GetDefensiveSensitivity(wm::ball.pos), 0.7f);
+  Agent::positioning.Action.Type = Action_none;
+  Agent::positioning.Position();
+  EXPECT_EQ(Agent::positioning.Action.Type, Action_positioning_offense);
+  // An opponent at the ball keeps him back.
+  Place(wm::TheirTeam[2], 1.5f, 0);
+  wm::FieldInfo.SetArounds();
+  sit.CurrentTime += 1;
+  Agent::positioning.Action.Type = Action_none;
+  Agent::positioning.Position();
+  EXPECT_NE(Agent::positioning.Action.Type, Action_positioning_offense);
+  wm::FieldInfo.DF_Sensitivity = BPN();
+}
+
+// ---- offence: the choice, the midfielder's cap, the stay ------------------------------------
+
+// In attack a back takes offence while the next control point's defensive sensitivity is at
+// most 0.7; at 0.71 a central back defends.
+TEST_F(RunScene, ABackInAttackGoesForwardUpToSensitivitySevenTenths) {
+  // The sensitivity (out - 0.1) x 1.25 of a constant network; just below 0.7, as the
+  // network's rounding may put 0.7 itself on either side.
+  for (float sens : {0.6999f, 0.71f}) {
+    SCOPED_TRACE(sens);
+    ASSERT_TRUE(wm::FieldInfo.DF_Sensitivity.RestoreNetFromString(
+        LinearNet({sens / 1.25 + 0.1}, {{0}, {0}}).c_str()));
+    Me(3, "DC", -30, 0);
+    wm::ball.pos = TVector<float>(0, 0);
+    wm::situation.AttackMode = true;
+    wm::situation.CurrentTime += 1;
+    wm::FieldInfo.SetArounds();
+    Agent::positioning.Action.Type = Action_none;
+    Agent::positioning.Position();
+    if (sens <= 0.7f) EXPECT_EQ(Agent::positioning.Action.Type, Action_positioning_offense);
+    else EXPECT_NE(Agent::positioning.Action.Type, Action_positioning_offense);
+  }
+}
+
+TEST_F(RunScene, AMidfieldersPointStaysTenMetresBehindTheOffsideLine) {
+  // The ball held at (20, 0): every role's point is (0, -7.5); the offside line at 5.
+  HeldBall(TVector<float>(20, 0), TVector<float>(-30, 0));
+  struct Case {
+    const char* name;
+    float x;
+  } cases[] = {{"MR", -5.0f}, {"FC", 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    wm::situation.CurrentTime += 1;
+    Me(7, c.name, -20, -7);
+    wm::FieldInfo.offside_line.Store(wm::situation.CurrentTime, 5.0f);
+    ASSERT_FALSE(wm::FieldInfo.IsOffside());
+    ASSERT_FALSE(wm::FieldInfo.Maybeoffside());
+    Agent::positioning.OffensiveFormation();
+    EXPECT_NEAR(Agent::positioning.Action.Target.x, c.x, 1e-3f);
+  }
+}
+
+// Within the buffer an offensive run stays facing the opponents' goal, a defensive one stays
+// without a wished direction.
+TEST_F(RunScene, AtTheTargetOffenceFacesTheirGoalDefenceStaysAsItIs) {
+  Me(7, "MR", 0, -7.5f);
+  HeldBall(TVector<float>(20, 0), TVector<float>(-30, 0));
+  struct Case {
+    ActionType type;
+    float direction;
+  } cases[] = {{Action_positioning_offense, 0.0f}, {Action_positioning_defense, 360.0f},
+               {Action_positioning_mark, 360.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    Agent::mediator.ResetBuffer();
+    PositionAction action;
+    action.SetPositioningInfo(TVector<float>(0.5f, -7.5f), 1.0f, 2.0f, 0.8f, c.type, 1);
+    action.position();
+    PrioredCommand best;
+    Agent::mediator.Getbestaction(best);
+    EXPECT_EQ(best.type, CMD_stay);
+    EXPECT_FLOAT_EQ(best.param2, c.direction);
+  }
+  Agent::mediator.ResetBuffer();
+}
+
+// ---- the mark point -----------------------------------------------------------------------
+
+// An opponent standing at (-20, 5) with the ball at (-10, 5): the mark point lies mark_dist
+// from the reference point on his goal-side post line, turned between the goal side and
+// the ball side by e. The field's sensitivity is 0.6 everywhere: s = 0.2, e = 0.2 +
+// 0.3 x 0.15 / 0.65.
+TEST_F(RunScene, MarkPointOfAStandingOpponent) {
+  ASSERT_TRUE(wm::FieldInfo.DF_Sensitivity.RestoreNetFromString(LinearNet({0.58}, {{0}, {0}}).c_str()));
+  Me(2, "DL", -45, -20);  // the agent is not the marker
+  Player& mate = wm::MyTeam[4];
+  mate.SetRole(5, "DC");
+  Place(mate, -30, 3);
+  Player& o = wm::TheirTeam[14 - 12];
+  Place(o, -20, 5);
+  o.vel = TVector<float>();
+  const TVector<float> B(-10, 5);
+  TVector<float> point;
+  ASSERT_TRUE(DF_Arrangement::getmarkposition(5, 14, B, point));
+  const float e = 0.2f + 0.3f * 0.15f / 0.65f;
+  const float r = std::min(o.ActiveRadius(wm::situation.CurrentTime) + o.player_speed_max, 5.0f);
+  const TVector<float> O(-20, 5), post(-52.5f, ServerParam::goal_width / 2.0f);
+  const TVector<float> q = O + (post - O).Normalize() * r;
+  const TVector<float> u1 = (B - q).Normalize(), u2 = (TVector<float>(-52.5f, 0) - q).Normalize();
+  const TVector<float> w = (u2 * (0.5f * (1.0f - e)) + u1 * (0.5f * e)).Normalize() * ClientParam::mark_dist;
+  EXPECT_NEAR(point.x, q.x + w.x, 1e-3f);
+  EXPECT_NEAR(point.y, q.y + w.y, 1e-3f);
+  EXPECT_NEAR((point - q).mod(), 1.5f, 1e-3f);
+  // Numbers that are not a teammate and an opponent: no point.
+  EXPECT_FALSE(DF_Arrangement::getmarkposition(14, 5, B, point));
+  EXPECT_FALSE(DF_Arrangement::getmarkposition(5, 3, B, point));
+}
+
+// ---- the press point ----------------------------------------------------------------------
+
+// A block margin in front of the opponent on his way to the own goal, as the line from the
+// presser through him meets the goal line (kept between the posts); the ball's next control
+// point when a teammate already blocks him; the agent itself presses on its body line.
+TEST_F(RunScene, PressPointOnTheLineFromThePresserThroughHim) {
+  const float m = ClientParam::block_margin;
+  const float post = ServerParam::goal_width / 2.0f;
+  struct Case {
+    const char* what;
+    TVector<float> presser, opp;
+    TVector<float> goal;  // where his way meets the goal line
+  } cases[] = {
+      {"into the goal", {-25, 12}, {-30, 10}, {-52.5f, 1.0f}},
+      {"wide of the post", {-25, 20}, {-30, 10}, {-52.5f, -post}},
+      {"the presser goal-side of him", {-35, 12}, {-30, 10}, {-52.5f, 0}},
+  };
+  Me(2, "DL", -45, -20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Place(wm::MyTeam[5], c.presser.x, c.presser.y);
+    Place(wm::TheirTeam[15 - 12], c.opp.x, c.opp.y);
+    wm::FieldInfo.SetArounds();
+    TVector<float> point;
+    ASSERT_TRUE(DF_Arrangement::getpressposition(6, 15, point));
+    const TVector<float> want = c.opp + (c.goal - c.opp).Normalize() * m;
+    EXPECT_NEAR(point.x, want.x, 1e-3f);
+    EXPECT_NEAR(point.y, want.y, 1e-3f);
+  }
+  // A teammate stands between him and the goal: the ball's next control point.
+  wm::ball.pos = TVector<float>(-28, 9);
+  Place(wm::MyTeam[3], -32, 9.5f);
+  wm::FieldInfo.SetArounds();
+  ASSERT_TRUE(wm::FieldInfo.IsBlocked(15));
+  TVector<float> point;
+  ASSERT_TRUE(DF_Arrangement::getpressposition(6, 15, point));
+  EXPECT_NEAR(point.x, -28.0f, 1e-4f);
+  EXPECT_NEAR(point.y, 9.0f, 1e-4f);
+  // The agent pressing, its body 10 degrees off the point: onto the body line.
+  wm::MyTeam[3].known = false, wm::MyTeam[3].conf = 0.0f;
+  wm::MyTeam[5].known = false, wm::MyTeam[5].conf = 0.0f;
+  Me(6, "MC", -25, 12);
+  wm::Self.vel = TVector<float>();
+  wm::FieldInfo.SetArounds();
+  const TVector<float> plain = TVector<float>(-30, 10) + (TVector<float>(-52.5f, 1.0f) - TVector<float>(-30, 10)).Normalize() * m;
+  wm::Self.bodyfacing = (plain - wm::Self.pos).Angle() + 10.0f;
+  ASSERT_TRUE(DF_Arrangement::getpressposition(6, 15, point));
+  const TVector<float> Y = wm::Self.pos + Polar2Vector((plain - wm::Self.pos).mod() + 1.0f, wm::Self.bodyfacing);
+  EXPECT_NEAR(point.x, Y.x, 1e-3f);
+  EXPECT_NEAR(point.y, Y.y, 1e-3f);
+  // Not a teammate pressing an opponent: no point.
+  EXPECT_FALSE(DF_Arrangement::getpressposition(15, 6, point));
+}
+
+// ---- the order of the position schemes -----------------------------------------------------
+
+namespace {
+
+std::vector<Scheme*> g_active;         // the schemes whose activity test holds
+std::vector<PositionScheme*> g_ran;    // the schemes whose ponder and executor ran
+
+bool ActiveStub(Scheme* s) { return std::find(g_active.begin(), g_active.end(), s) != g_active.end(); }
+void PonderStub(PositionScheme*) {}
+bool ExecutorStub(PositionScheme* s) {
+  g_ran.push_back(s);
+  s->command.turn(10.0f);
+  s->ProposalPriority = 0.8f;
+  return true;
+}
+
+}  // namespace
+
+// Installed in this order, all of priority 0.1: the one installed last among the active
+// ones is run and proposed, and no other.
+TEST_F(RunScene, TheLastInstalledActiveSchemeIsTheOneRun) {
+  PositionScheme* (*const makers[6])() = {PS_Flank_Assist::Generate,       PS_Forward_List::Generate,
+                                          PS_Flank_Shrink::Generate,       PS_AllBackfielder_Defence::Generate,
+                                          PS_Forwarder_Followed::Generate, SF_SetPlay_Assist::Generate};
+  const char* names[6] = {"Flank_Assist", "Forward_List", "Flank_Shrink", "AllBackfielder_Defence",
+                          "Forwarder_Followed", "SetPlay_Assist"};
+  struct Case {
+    std::vector<int> active;
+    int run;  // -1: none
+  } cases[] = {
+      {{0, 1, 2, 3, 4, 5}, 5}, {{0, 1}, 1}, {{1, 0}, 1}, {{0, 2, 4}, 4}, {{3}, 3}, {{}, -1},
+  };
+  for (const Case& c : cases) {
+    PositionAction action;
+    PositionScheme* made[6];
+    for (int k = 0; k < 6; ++k) {
+      made[k] = makers[k]();
+      made[k]->IsActive = ActiveStub;
+      made[k]->Ponder = PonderStub;
+      made[k]->Executor = ExecutorStub;
+      action.AddScheme(made[k]);
+    }
+    g_active.clear();
+    g_ran.clear();
+    for (int k : c.active) g_active.push_back(made[k]);
+    wm::situation.CurrentTime += 1;
+    Agent::mediator.ResetBuffer();
+    EXPECT_EQ(action.RunPS(), c.run >= 0);
+    if (c.run < 0) {
+      EXPECT_TRUE(g_ran.empty());
+      continue;
+    }
+    ASSERT_EQ(g_ran.size(), 1u);
+    EXPECT_EQ(g_ran[0], made[c.run]) << "expected " << names[c.run];
+    EXPECT_EQ(Agent::mediator.CommandCount(), 1);
+  }
+  g_active.clear();
+  g_ran.clear();
+  Agent::mediator.ResetBuffer();
+}
+
 // ---- position schemes -------------------------------------------------------------------
 
 TEST_F(RunScene, FlankShrinkMovesTheFarForwardIn) {
@@ -505,10 +942,12 @@ TEST_F(RunScene, FlankShrinkMovesTheFarForwardIn) {
   delete s;
 }
 
-// The centre forward follows under a ball that a teammate brings near the goal. A ball that
-// is and stays wide takes him out of the middle on neither wing; one that is about to be
-// controlled out wide, while it is still inside, does on both.
-TEST_F(RunScene, ForwardListTreatsBothWingsAlike) {
+// The centre forward follows under a ball that a teammate brings near the goal. A next
+// control point out wide counts only while the ball is about to be controlled and the
+// ball's own y is at most 17: inside the band on both wings, and on the left wing (negative
+// y) even when the ball is wide too; on the right wing a ball that is and stays wide does
+// not take him out of the middle.
+TEST_F(RunScene, ForwardListTakesAWideBallOnTheLeftWingOnly) {
   Me(9, "FC", 36, 0);
   wm::situation.AttackMode = true;
   wm::situation.ControlCycles = 0.0f;
@@ -521,9 +960,10 @@ TEST_F(RunScene, ForwardListTreatsBothWingsAlike) {
     bool active;
   } cases[] = {
       {-10, false, 0, true},  {10, false, 0, true},     // held inside the band
-      {-25, false, 0, false}, {25, false, 0, false},    // held out wide
+      {-25, false, 0, true},  {25, false, 0, false},    // held out wide
       {-15, true, -20, true}, {15, true, 20, true},     // still inside, controlled out wide
-      {-25, true, -22, false}, {25, true, 22, false},  // wide and staying wide
+      {-25, true, -22, true}, {25, true, 22, false},    // wide and staying wide
+      {17, true, 22, true},   {17.5f, true, 22, false}, // the ball's y at the band's edge
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ball_y);
@@ -591,7 +1031,7 @@ TEST_F(RunScene, AttackingSchemesAreTheSameOnBothWings) {
   } cases[] = {
       {"Flank_Assist", 10, "FL", {20, -20}, 7, "IML", {18, -25}, 28, true},
       {"Forward_List", 9, "FC", {36, 3}, 10, "FL", {44, -12}, 47, true},
-      {"Forward_List", 9, "FC", {36, 3}, 10, "FL", {44, -22}, 47, false},  // held out wide
+      // (A ball held out wide is not alike on both wings: see ForwardListTakesAWideBall...)
       {"Flank_Shrink", 10, "FL", {40, -20}, 9, "FC", {45, 10}, 48, true},
       {"Forwarder_Followed", 10, "FL", {20, -25}, 7, "IML", {25, -30}, 35, true},
       {"Forwarder_Followed", 9, "FC", {22, -3}, 11, "FR", {28, 25}, 36, true},
@@ -739,4 +1179,74 @@ TEST_F(RunScene, ABacksFormationPointStaysBehindTheBall) {
   wm::situation.BallController = 0;
   const TVector<float> p = DF_Arrangement::adjusted_defensivepoint(TVector<float>(-20, 12), 4);
   EXPECT_LE(p.x, -28.0f);
+}
+
+// A back of role 3 or 5 pulls a midfielder's formation point onto the goal line (and a
+// third of the way to the middle) when the midfielder stands level with him; another back
+// holds it no farther forward than the midfielder, the opponent and the ball.
+TEST_F(RunScene, CentreBacksPullAMidfieldersPointToTheGoalLine) {
+  struct Case {
+    int me;
+    const char* name;
+    TVector<float> result;
+  } cases[] = {
+      {3, "DC", {0.5f - 52.5f, -6.0f}},
+      {5, "DC", {0.5f - 52.5f, -6.0f}},
+      {2, "DL", {-38.0f, -9.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.me);
+    wm::situation.CurrentTime += 1;
+    for (Player& p : wm::MyTeam) p.known = false, p.conf = 0.0f;
+    Me(c.me, c.name, -40, 0);
+    Player& M = wm::MyTeam[6];
+    M.SetRole(7, "MR");
+    Place(M, -38, -5);
+    HeldBall(TVector<float>(-20, 0), TVector<float>(30, 0));
+    wm::FieldInfo.SetArounds();
+    ASSERT_FALSE(Skill::tackle.TackableForward());
+    const TVector<float> p = DF_Arrangement::adjusted_defensivepoint(TVector<float>(-35, -9), 7);
+    EXPECT_NEAR(p.x, c.result.x, 1e-3f);
+    EXPECT_NEAR(p.y, c.result.y, 1e-3f);
+  }
+}
+
+// A back beside an opponent near the goal line covers him 0.7 m away: on the ball's side
+// of him when another opponent has the ball, between the ball and the goal when he has it.
+TEST_F(RunScene, SatelliteCoverOfAnOpponentNearTheGoalLine) {
+  struct Case {
+    const char* what;
+    TVector<float> me, ball;
+    int controller;  // 14 stands at (-46, 5); 15 at the ball when he controls it
+    TVector<float> result;  // (99, 99): the point stays
+  } cases[] = {
+      // a = atan(1 / 3): 14 + (0.7 sin a, 0.7 cos a).
+      {"another opponent has the ball", {-45.5f, 4.5f}, {-45, 8}, 15, {-45.7786f, 5.6641f}},
+      // a = atan(1.5 / 1), b = acos(0.7 / 1.8028): B - (|0.7 sin(a + b)|, |0.7 cos(a + b)|).
+      {"he has the ball", {-45.2f, 5.8f}, {-44.5f, 6}, 14, {-45.0838f, 5.6138f}},
+      {"a teammate has the ball", {-45.5f, 4.5f}, {-45, 8}, 6, {99, 99}},
+      {"the back too far from him", {-44.2f, 5}, {-45, 8}, 15, {99, 99}},
+      {"the back not level with the ball", {-46.5f, 4.2f}, {-45, 8}, 15, {99, 99}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    wm::situation.CurrentTime += 1;
+    for (Player& p : wm::MyTeam) p.known = false, p.conf = 0.0f;
+    for (Player& p : wm::TheirTeam) p.known = false, p.conf = 0.0f;
+    Me(3, "DC", c.me.x, c.me.y);
+    Place(wm::TheirTeam[14 - 12], -46, 5);
+    if (c.controller == 15) Place(wm::TheirTeam[15 - 12], c.ball.x, c.ball.y);
+    if (c.controller == 6) {
+      wm::MyTeam[5].SetRole(6, "MC");
+      Place(wm::MyTeam[5], c.ball.x, c.ball.y);
+    }
+    HeldBall(c.ball, TVector<float>(30, 0));
+    wm::situation.BallController = wm::situation.FutureController = c.controller;
+    wm::FieldInfo.SetArounds();
+    const TVector<float> P(-40, 3);
+    const TVector<float> p = DF_Arrangement::satellite_defend(P, 3, 14);
+    const TVector<float> want = c.result.x == 99 ? P : c.result;
+    EXPECT_NEAR(p.x, want.x, 1e-3f);
+    EXPECT_NEAR(p.y, want.y, 1e-3f);
+  }
 }

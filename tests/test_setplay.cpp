@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,116 @@ std::vector<std::string> Moves(const std::vector<std::string>& sent) {
 }
 
 using SetPlayTest = SetPlayScene;
+
+// The positions of a set play by uniform number.
+TEST_F(SetPlayTest, SetPlayEntriesByUniformNumber) {
+  Set_Play play;
+  EXPECT_FALSE(play.IsRole(3));
+  EXPECT_EQ(play.GetSetPlayPos(3), TVector<float>(-1.0f, -1.0f));
+  EXPECT_TRUE(play.AddRole(3, TVector<float>(-10, 5)));
+  EXPECT_TRUE(play.AddRole(3, TVector<float>(-12, 6)));  // replaced, not doubled
+  EXPECT_EQ(play.count, 1);
+  EXPECT_TRUE(play.IsRole(3));
+  EXPECT_EQ(play.GetSetPlayPos(3), TVector<float>(-12, 6));
+  EXPECT_FALSE(play.AddRole(0, TVector<float>()));
+  EXPECT_FALSE(play.AddRole(12, TVector<float>()));
+  for (int n = 1; n <= 11; ++n) EXPECT_TRUE(play.AddRole(n, TVector<float>(-static_cast<float>(n), 0)));
+  EXPECT_EQ(play.count, 11);
+  Be(7);
+  EXPECT_EQ(play.GetMySetPlayPos(), TVector<float>(-7, 0));
+  // Seen lately: the agent and a teammate with an entry; nobody without one.
+  SetCycle(100);
+  wm::Self.last_seen_time = 99;
+  wm::MyTeam[4].last_seen_time = 90;
+  EXPECT_TRUE(play.RecentSeen(7, 1));
+  EXPECT_TRUE(play.RecentSeen(5, 10));
+  EXPECT_FALSE(play.RecentSeen(5, 9));
+  Set_Play empty;
+  EXPECT_FALSE(empty.RecentSeen(5, 100));
+}
+
+TEST_F(SetPlayTest, KickOffSpotWithinRangeAndTheRoleExchange) {
+  PlaceSelf(-10, 0, 0);
+  EXPECT_TRUE(BeforeKickOff::within_range(TVector<float>(-10, 1.73f)));
+  EXPECT_FALSE(BeforeKickOff::within_range(TVector<float>(-10, 1.74f)));
+  // Exchange_Map: pairs "a b" separated by '['; with the flag off every named number is
+  // on its own role again.
+  const TRoleMap saved = wm::rolemap;
+  char map[sizeof ClientParam::Exchange_Map];
+  std::memcpy(map, ClientParam::Exchange_Map, sizeof map);
+  std::snprintf(ClientParam::Exchange_Map, sizeof ClientParam::Exchange_Map, "2 4[4 2[7 8[8 7");
+  BeforeKickOff kickoff;
+  kickoff.ToBeWhoIAmReally(true);
+  EXPECT_EQ(wm::rolemap.RoleOfNumber(2), 4);
+  EXPECT_EQ(wm::rolemap.RoleOfNumber(4), 2);
+  EXPECT_EQ(wm::rolemap.RoleOfNumber(7), 8);
+  EXPECT_EQ(wm::rolemap.RoleOfNumber(8), 7);
+  EXPECT_EQ(wm::rolemap.RoleOfNumber(3), 3);
+  kickoff.ToBeWhoIAmReally(false);
+  for (int n : {2, 4, 7, 8}) EXPECT_EQ(wm::rolemap.RoleOfNumber(n), n) << n;
+  std::memcpy(ClientParam::Exchange_Map, map, sizeof map);
+  wm::rolemap = saved;
+}
+
+// The kick-off places by the letters of each role name, worked by hand: every role stands
+// at a fixed defensive point for the ball at the centre spot.
+TEST_F(SetPlayTest, KickOffPlacesByRoleLetters) {
+  struct Case {
+    int number;
+    const char* name;
+    TVector<float> at;           // its defensive point for the ball at (0, 0)
+    TVector<float> ours, theirs;  // its place at the own and at their kick-off
+  } cases[] = {
+      {3, "DC", {-20, 5}, {-27, 3.25f}, {-28, 2.5f}},
+      {2, "DL", {-15, -20}, {-26, -16}, {-24.3f, -16}},
+      {7, "MC", {-5, 4}, {-14, 3.4f}, {-14, 3.4f}},
+      {9, "FC", {-3, 2}, {-2.2f, 2}, {-9.65f, 1.5f}},
+      {10, "FL", {2, -10}, {-2, -10}, {-1, -7.5f}},
+      {5, "CD", {-20, 5}, {-26.2f, 3.25f}, {-28, 1.875f}},  // a back and, by its C, a forward
+  };
+  tPlayerType types[6];
+  const tPlayerType* saved_types[tFormation::ROLES];
+  TVector<float> saved_home[tFormation::ROLES];
+  tActivity saved_activity[tFormation::ROLES];
+  for (int r = 0; r < tFormation::ROLES; ++r) {
+    saved_types[r] = wm::formationset.RoleType[r];
+    saved_home[r] = wm::formationset.HomePos[r];
+    saved_activity[r] = wm::formationset.Activity[r];
+  }
+  const TRoleMap saved_map = wm::rolemap;
+  const bool saved_exchange = ClientParam::IsExchange_Formation;
+  ClientParam::IsExchange_Formation = false;
+  wm::rolemap = TRoleMap();
+  for (int k = 0; k < 6; ++k) {
+    const Case& c = cases[k];
+    std::snprintf(types[k].name, sizeof types[k].name, "%s", c.name);
+    for (int i = 0; i < SBP_NX; ++i)
+      for (int j = 0; j < SBP_NY; ++j) types[k].grid[0][i][j] = types[k].grid[1][i][j] = c.at;
+    wm::formationset.RoleType[c.number] = &types[k];
+    wm::formationset.HomePos[c.number] = TVector<float>();
+    wm::formationset.Activity[c.number] = tActivity();
+  }
+  Be(7);
+  for (KickOff_Mode side : {KO_Mine, KO_Theirs}) {
+    wm::situation.KickOffMode = side;
+    BeforeKickOff kickoff;
+    kickoff.set_roles();
+    for (const Case& c : cases) {
+      const TVector<float> want = side == KO_Mine ? c.ours : c.theirs;
+      const TVector<float> got = kickoff.GetSetPlayPos(c.number);
+      EXPECT_NEAR(got.x, want.x, 1e-4f) << c.name << " side " << side;
+      EXPECT_NEAR(got.y, want.y, 1e-4f) << c.name << " side " << side;
+    }
+    EXPECT_EQ(wm::situation.setplayphase, SPP_Prepare);
+  }
+  for (int r = 0; r < tFormation::ROLES; ++r) {
+    wm::formationset.RoleType[r] = saved_types[r];
+    wm::formationset.HomePos[r] = saved_home[r];
+    wm::formationset.Activity[r] = saved_activity[r];
+  }
+  wm::rolemap = saved_map;
+  ClientParam::IsExchange_Formation = saved_exchange;
+}
 
 TEST_F(SetPlayTest, RestartPointVariantChangesEveryHundredCycles) {
   struct Case {
@@ -391,7 +503,7 @@ TEST_F(SetPlayClosedLoop, KickOffIsTakenByTheCentreForward) {
     Act(m, me, sink);
   }
   // At its spot (the model keeps it just out of the centre circle's middle).
-  const TVector<float> spot = Agent::setplay.kickoff.PositionOf(9);
+  const TVector<float> spot = Agent::setplay.kickoff.GetSetPlayPos(9);
   EXPECT_EQ(m.player(me).move_count, 1);
   EXPECT_LT(std::hypot(m.player(me).pos.x - spot.x, m.player(me).pos.y - spot.y), 1.0);
   // The kick-off: the script of role 9 walks to the ball and kicks it.
@@ -428,7 +540,7 @@ TEST(KickOffScene, CentreForwardTakesTheOwnKickOff) {
   Agent::setplay.kickoff.move_count = 8;  // the first move goes out at once
   for (int k = 0; k < 5; ++k) s.Cycle([] { Agent::behave(); });
   ASSERT_EQ(wm::Self.role, 9);
-  const TVector<float> spot = Agent::setplay.kickoff.PositionOf(1);
+  const TVector<float> spot = Agent::setplay.kickoff.GetSetPlayPos(1);
   const servermodel::Vec at = s.TruthOf(s.me()).pos;
   EXPECT_LT(std::hypot(at.x - spot.x, at.y - spot.y), 0.1);
   EXPECT_LT((wm::Self.pos - spot).mod(), 0.3f);

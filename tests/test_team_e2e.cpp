@@ -99,7 +99,7 @@ std::map<int, TVector<float>> KickOffPositions() {
   BeforeKickOff placement;
   placement.set_roles();
   std::map<int, TVector<float>> out;
-  for (int n = 1; n <= 11; ++n) out[n] = placement.PositionOf(n);
+  for (int n = 1; n <= 11; ++n) out[n] = placement.GetSetPlayPos(n);
   return out;
 }
 
