@@ -174,6 +174,68 @@ TEST(FieldLists, PlayersSeenWithoutNumberJoinTheLists) {
   EXPECT_FLOAT_EQ(F().GetOffsideLine(), 20.0f);
 }
 
+// The threat ordering places every listed opponent by the defensive sensitivity of his
+// place, numbered or not: an unnumbered one in front of our goal heads the list.
+TEST(FieldLists, ThreatOrderCountsOpponentsSeenWithoutNumber) {
+  Scene(TVector<float>(-30, 0), TVector<float>(-20, 0));
+  ASSERT_TRUE(F().DF_Sensitivity.RestoreNet(SOURCE_DIR "/data/DF_Senweight"));
+  Opp(4, 0, 20);
+  Unknown(wm::UnknownTheirPlayerList, -45, 0);
+  Unknown(wm::TeamlessPlayerList, -20, 25);
+  F().SetArounds();
+  const Field& f = F();
+  ASSERT_EQ(f.num_opponents, 3);
+  const float near_goal = F().GetDefensiveSensitivity(TVector<float>(-45, 0));
+  EXPECT_FLOAT_EQ(F().CalcThreat(45), near_goal);
+  EXPECT_FLOAT_EQ(F().CalcThreat(67), F().GetDefensiveSensitivity(TVector<float>(-20, 25)));
+  EXPECT_FLOAT_EQ(F().CalcThreat(15), F().GetDefensiveSensitivity(TVector<float>(0, 20)));
+  ASSERT_GT(near_goal, F().CalcThreat(15));
+  EXPECT_EQ(f.threat_list[0], 45);
+  for (int i = 1; i < f.num_opponents; ++i)
+    EXPECT_GE(F().CalcThreat(f.threat_list[i - 1]), F().CalcThreat(f.threat_list[i])) << i;
+  // Numbers of no opponent: teammates, an empty slot, nothing.
+  for (int n : {3, 23, 46, 68, 0, 78}) EXPECT_EQ(F().CalcThreat(n), 0.0f) << n;
+}
+
+// A player is blocked when a teammate stands in his way: an opponent when one stands
+// between him and our goal; a teammate by the teammates' rule, a valid one counting
+// himself. Unnumbered players are tested at their own place.
+TEST(FieldLists, BlockedPlayersOfEveryNumber) {
+  struct Case {
+    const char* what;
+    bool anonymous;   // the tested player is seen without a number
+    bool opponent;    // the tested player is an opponent
+    float blocker_x;  // our teammate 7 at (blocker_x, 0)
+    bool blocked;
+  };
+  // The tested player at (-30, 0); our goal at x = -52.5.
+  const Case cases[] = {
+      {"opponent with a teammate towards our goal", false, true, -32, true},
+      {"opponent with the teammate behind him", false, true, -28, false},
+      {"unnumbered opponent with a teammate towards our goal", true, true, -32, true},
+      {"unnumbered opponent with the teammate behind him", true, true, -28, false},
+      {"teammate", false, false, -32, true},
+      {"unnumbered teammate", true, false, -32, true},
+  };
+  for (const Case& c : cases) {
+    Scene(TVector<float>(0, 20), TVector<float>(0, 0));
+    Mate(7, c.blocker_x, 0);
+    int n;
+    if (c.anonymous) {
+      Unknown(c.opponent ? wm::UnknownTheirPlayerList : wm::UnknownMyPlayerList, -30, 0);
+      n = c.opponent ? 45 : 23;
+    } else if (c.opponent) {
+      Opp(3, -30, 0);
+      n = 14;
+    } else {
+      Mate(2, -30, 0);
+      n = 2;
+    }
+    F().SetArounds();
+    EXPECT_EQ(F().IsBlocked(n), c.blocked) << c.what;
+  }
+}
+
 TEST(Offside, LineOnFixedScenes) {
   struct Case {
     const char* what;

@@ -273,3 +273,188 @@ TEST(Identification, RejectedSlotLeavesTheNearerListEntry) {
   EXPECT_EQ(entry.last_seen_time, 80);
   EXPECT_EQ(wm::UnknownTheirPlayerList.count, 1);
 }
+
+// Of the heard reports offered before one update, the most precise is kept, whatever
+// cycle each describes; an equally precise later one replaces the stored one.
+TEST(HeardReports, TheMostPreciseReportIsKept) {
+  struct Report {
+    int time;
+    float noise;
+  };
+  struct Case {
+    const char* what;
+    Report first, second;
+    bool second_kept;
+  };
+  const Case cases[] = {
+      {"a precise report stays against an older, rougher one", {100, 0.0f}, {99, 3.0f}, false},
+      {"a rougher report of the same cycle is refused", {100, 1.0f}, {100, 3.0f}, false},
+      {"a more precise report of another cycle replaces", {99, 3.0f}, {100, 1.0f}, true},
+      {"a tie of the same cycle goes to the later one", {100, 2.0f}, {100, 2.0f}, true},
+      {"a tie of another cycle goes to the later one", {100, 1.0f}, {99, 1.0f}, true},
+  };
+  for (const Case& c : cases) {
+    Fresh(100);
+    Ball& b = wm::ball;
+    b.Prior_update();
+    b.update_end();  // no report pending
+    const TimedData<NoiseVector> first(NoiseVector(1, 0, c.first.noise), c.first.time);
+    const TimedData<NoiseVector> second(NoiseVector(2, 0, c.second.noise), c.second.time);
+    b.Parse_HearPos(first);
+    b.Parse_HearPos(second);
+    b.Parse_HearVel(first);
+    b.Parse_HearVel(second);
+    const TimedData<NoiseVector>& kept = c.second_kept ? second : first;
+    for (const TimedData<NoiseVector>* got : {&b.heard_pos, &b.heard_vel}) {
+      EXPECT_EQ(got->time, kept.time) << c.what;
+      EXPECT_EQ(got->data.x, kept.data.x) << c.what;
+      EXPECT_EQ(got->data.noise, kept.data.noise) << c.what;
+    }
+    EXPECT_TRUE(b.heard_pos_pending);
+    EXPECT_TRUE(b.heard_vel_pending);
+  }
+  // After the update the next report is taken whatever its noise.
+  wm::ball.update_end();
+  wm::ball.Parse_HearPos(TimedData<NoiseVector>(NoiseVector(3, 0, 5.0f), 101));
+  EXPECT_EQ(wm::ball.heard_pos.data.x, 3.0f);
+}
+
+namespace {
+struct RadiusProbe : Player {
+  using Player::estimate_pos_delta;
+};
+}  // namespace
+
+// The active radius grows by the maximum speed for every cycle since its last cycle,
+// also for the cycles before the three its ring keeps.
+TEST(ActiveRadius, GrowsForEveryCycleOfAGap) {
+  const struct {
+    int asked_at;
+    float radius;
+  } cases[] = {{50, 1.0f}, {51, 2.0f}, {53, 4.0f}, {54, 5.0f}, {60, 11.0f}};
+  for (const auto& c : cases) {
+    RadiusProbe p;
+    p.known = true;
+    p.set_speed_param(1.0f, 0.4f);
+    p.radius_ring.Store(50, 1.0f);
+    p.radius_time = 50;
+    EXPECT_FLOAT_EQ(p.estimate_pos_delta(c.asked_at), c.radius) << c.asked_at;
+    EXPECT_FLOAT_EQ(p.ActiveRadius(c.asked_at), c.radius) << c.asked_at;
+    EXPECT_FLOAT_EQ(p.estimate_pos_delta(c.asked_at), c.radius) << "asked again at " << c.asked_at;
+  }
+  RadiusProbe unknown;
+  unknown.set_speed_param(1.0f, 0.4f);
+  EXPECT_EQ(unknown.estimate_pos_delta(60), 0.0f);
+}
+
+// At the end of a cycle a player whose direction lies outside his domain is moved into
+// it; one whose direction lies inside stays where the estimate puts him.
+TEST(Domain, APlayerOutsideHisDomainIsMovedIntoIt) {
+  struct Case {
+    const char* what;
+    float dist, dir;
+    float want_dist, want_dir;
+  };
+  // The domain: 10 ± 1 m, directions 0 ± 10 degrees.
+  const Case cases[] = {
+      {"inside", 10.5f, 5.0f, 10.5f, 5.0f},
+      {"direction inside, distance beyond the band", 15.0f, 0.0f, 15.0f, 0.0f},
+      {"direction inside, distance short of the band", 5.0f, -5.0f, 5.0f, -5.0f},
+      {"direction outside", 10.0f, 30.0f, 10.0f, 10.0f},
+      {"direction and distance outside", 15.0f, -30.0f, 11.0f, -10.0f},
+      {"too far to be judged", 37.0f, 30.0f, 37.0f, 30.0f},
+  };
+  for (const Case& c : cases) {
+    Fresh(70);
+    Perceptron::sensory.NewSight = false;
+    Player& p = wm::TheirTeam[3];
+    p.known = true;
+    p.pos_ring.Store(70, Polar2Vector(c.dist, c.dir));
+    p.domain.StoreRef(70).Set(NoiseData(10.0f, 1.0f), NoiseData(0.0f, 10.0f));
+    p.domain_time = 70;
+    p.MobileObject::update_end();
+    EXPECT_NEAR(p.distance, c.want_dist, 1e-3f) << c.what;
+    EXPECT_NEAR(p.global_dir, c.want_dir, 1e-3f) << c.what;
+    EXPECT_NEAR((p.pos - Polar2Vector(c.want_dist, c.want_dir)).mod(), 0.0f, 1e-3f) << c.what;
+  }
+}
+
+// The coach's "forget all" reaches the update before the players' own: a teammate known
+// only by his domain of an earlier cycle is forgotten, so the domain does not bring him
+// back at the end of the cycle.
+TEST(Forget, ForgetRequestForgetsPlayersKnownByTheirDomain) {
+  for (bool request : {false, true}) {
+    Fresh(50);
+    Sensory& s = Perceptron::sensory;
+    s.NewSight = false;
+    Player& p = wm::MyTeam[2];
+    p.known = true;
+    p.conf = 0.3f;
+    p.pos_ring.Store(49, TVector<float>(10, 0));
+    p.domain.StoreRef(49).Set(NoiseData(10.0f, 1.0f), NoiseData(0.0f, 10.0f));
+    p.domain_time = 49;
+    s.ForgetRequest = request;
+    s.Update();
+    EXPECT_EQ(p.known, !request) << request;
+    if (request) {
+      EXPECT_EQ(p.conf, 0.0f);
+    }
+    EXPECT_FALSE(s.ForgetRequest);
+  }
+}
+
+// Reset forgets the player as of t - 1 only: the other cycles' sightings stay.
+TEST(PlayerRecord, ResetClearsOnlyTheSlotOfTheCycleBefore) {
+  Fresh(80);
+  Player& p = wm::TheirTeam[5];
+  p.set_polar(10.0f, 20.0f, 76);
+  p.set_polar(12.0f, 21.0f, 79);
+  p.set_chinfo(0.1f, 1.0f, 76);
+  p.set_chinfo(0.2f, 2.0f, 79);
+  p.pos_ring.Store(79, TVector<float>(5, 5));
+  p.vel_ring.Store(79, TVector<float>(1, 0));
+  p.vel_conf = 0.9f;
+  p.Reset(80);
+  PolarSighting sg;
+  EXPECT_FALSE(p.GetSighting(79, sg));
+  ASSERT_TRUE(p.GetSighting(76, sg));
+  EXPECT_EQ(sg.dist, 20.0f);
+  EXPECT_FALSE(p.changes.IsKnown(79));
+  EXPECT_TRUE(p.changes.IsKnown(76));
+  EXPECT_EQ(p.Pos(79), TVector<float>());
+  EXPECT_EQ(p.Vel(79), TVector<float>());
+  EXPECT_EQ(p.vel_conf, 0.0f);
+  EXPECT_EQ(p.update_time, 79);
+  EXPECT_EQ(p.last_seen_time, 79);
+  p.Reset(0);
+  EXPECT_EQ(p.last_seen_time, 0);
+}
+
+TEST(PlayerRecord, RolesMatchByName) {
+  Role a, b;
+  EXPECT_TRUE(a.IsRoleMatched(b));  // both " "
+  a.SetRole(2, "CB");
+  b.SetRole(3, "CB");
+  EXPECT_TRUE(a.IsRoleMatched(b));
+  b.SetRole(3, "CBL");
+  EXPECT_FALSE(a.IsRoleMatched(b));
+  EXPECT_FALSE(b.IsRoleMatched(a));
+  b.SetRole(2, nullptr);
+  EXPECT_FALSE(a.IsRoleMatched(b));
+}
+
+// The width now is the one the latest sense_body reported; the other form answers for
+// the width last requested.
+TEST(SelfView, WidthNowAndRequested) {
+  Sensory& s = Perceptron::sensory;
+  const int width = s.ViewWidth, requested = s.RequestedWidth;
+  s.ViewWidth = VW_Narrow;
+  s.RequestedWidth = VW_Wide;
+  EXPECT_EQ(MySelf::MyViewWidth(VWT_Current), 45.0f);
+  EXPECT_EQ(MySelf::MyViewAngle(VWT_Current), 22.5f);
+  EXPECT_EQ(MySelf::MyViewWidth(VWT_Requested), 180.0f);
+  EXPECT_EQ(MySelf::MyViewAngle(VWT_Requested), 90.0f);
+  EXPECT_EQ(MySelf::MyViewWidth(VW_Normal), 90.0f);
+  s.ViewWidth = width;
+  s.RequestedWidth = requested;
+}

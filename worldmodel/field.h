@@ -98,6 +98,9 @@ class Field {
 
   bool IsBlocked(int n) const;
   bool IsBlocked(char side, int n) const;
+  // An opponent at pos has a teammate within block_dist in the cone from him to the
+  // posts of our goal.
+  bool OpponentBlocked(const TVector<float>& pos) const;
   static float FitPosDegree(const TVector<float>& from, const TVector<float>& to, float r);
   float FitPosDegree(int teammate, const TVector<float>& to, float r) const;
 
