@@ -458,3 +458,156 @@ TEST(SelfView, WidthNowAndRequested) {
   s.ViewWidth = width;
   s.RequestedWidth = requested;
 }
+
+// ---------------------------------------------------------------------------------------
+// The ball's error model and the sightings that contradict its estimate.
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+// The ball last fixed at cycle 99 at `at`, moving with `vel`, with small error bounds;
+// the agent at (0, 0) facing 0, the current cycle 100 with a sight.
+Ball& BallFixedAt99(TVector<float> at, TVector<float> vel) {
+  Fresh(100);
+  Perceptron::sensory.LastSightTime = 100;
+  for (int t : {98, 99, 100}) Skill::action.ResetKickEffect(t);
+  Ball& b = wm::ball;
+  b.known = true;
+  b.conf = 1.0f;
+  b.vel_conf = 1.0f;
+  b.pos_ring.Store(99, at);
+  b.vel_ring.Store(99, vel);
+  b.pos_time = b.vel_time = b.update_time = b.vel_estimate_time = b.last_seen_time = b.pos_fix_time = 99;
+  b.poserr.Store(99, TVector<float>(0.05f, 0.05f));
+  b.velerr.Store(99, TVector<float>(0.01f, 0.01f));
+  b.poserr_time = b.velerr_time = 99;
+  return b;
+}
+
+}  // namespace
+
+TEST(BallModel, ContradictionMeasure) {
+  struct Case {
+    TVector<float> allowed, delta;
+    bool contradicts;
+    float error;
+  };
+  const Case cases[] = {
+      {{1, 1}, {0.5f, -1}, false, 0.0f},
+      {{1, 1}, {2, 0}, true, 0.840896f},     // sqrt(1 / sqrt 2)
+      {{1, 1}, {-3, 2}, true, 1.880302f},    // sqrt((4 + 1) / sqrt 2)
+      {{3, 4}, {0, -4.5f}, true, 0.223607f},  // sqrt(0.25 / 5)
+  };
+  for (const Case& c : cases) {
+    float error = -1.0f;
+    EXPECT_EQ(Ball::IsposError(c.allowed, c.delta, error), c.contradicts) << c.delta.x << "," << c.delta.y;
+    EXPECT_NEAR(error, c.error, 1e-5f) << c.delta.x << "," << c.delta.y;
+  }
+}
+
+// The error bounds of a sighting 10 m away, across and along the line of sight, and of
+// its seen velocity; then their growth over one cycle.
+TEST(BallModel, ErrorOfASightingAndItsGrowth) {
+  struct Case {
+    float head;
+    bool with_change;
+    TVector<float> poserr, velerr;
+  };
+  // dd = 10 × 0.513 × 0.1 ÷ 0.9 + 0.05 = 0.62, dR = 10.62, 2 degrees = 0.0349064 rad.
+  const Case cases[] = {
+      {0.0f, false, {0.62f, 0.370706f}, {}},
+      {90.0f, false, {0.370706f, 0.62f}, {}},
+      {0.0f, true, {0.62f, 0.370706f}, {0.138279f, 0.035873f}},
+  };
+  for (const Case& c : cases) {
+    Fresh(30);
+    Ball& b = wm::ball;
+    wm::Self.headfacing_ring.Store(30, c.head);
+    b.set_polar(0.0f, 10.0f, 30);
+    if (c.with_change) b.set_chinfo(0.5f, 2.0f, 30);
+    b.update_seengap(30);
+    EXPECT_NEAR(b.PosError(30).x, c.poserr.x, 1e-4f) << c.head;
+    EXPECT_NEAR(b.PosError(30).y, c.poserr.y, 1e-4f) << c.head;
+    EXPECT_EQ(b.poserr_time, 30);
+    EXPECT_EQ(b.velerr.IsKnown(30), c.with_change);
+    if (c.with_change) {
+      EXPECT_NEAR(b.VelError(30).x, c.velerr.x, 1e-4f);
+      EXPECT_NEAR(b.VelError(30).y, c.velerr.y, 1e-4f);
+    }
+  }
+
+  Fresh(11);
+  Skill::action.ResetKickEffect(10);
+  Ball& b = wm::ball;
+  b.velerr.Store(10, TVector<float>(0.1f, 0.2f));
+  b.poserr.Store(10, TVector<float>(0.3f, 0.4f));
+  b.velerr_time = b.poserr_time = 10;
+  b.vel_ring.Store(11, TVector<float>(1, 0));
+  wm::Self.vel_ring.Store(11, TVector<float>(0.5f, 0));
+  b.estimategap(11);
+  // r = (1 ÷ 0.94 + |(0.1, 0.2)|) × 0.05; the agent adds 0.5 × 0.1 ÷ 0.4.
+  const float r = (1.0f / 0.94f + std::sqrt(0.05f)) * 0.05f;
+  EXPECT_NEAR(b.VelError(11).x, (0.1f + r) * 0.94f, 1e-5f);
+  EXPECT_NEAR(b.VelError(11).y, (0.2f + r) * 0.94f, 1e-5f);
+  EXPECT_NEAR(b.PosError(11).x, 0.1f + r + 0.3f + 0.125f, 1e-5f);
+  EXPECT_NEAR(b.PosError(11).y, 0.2f + r + 0.4f + 0.125f, 1e-5f);
+  EXPECT_EQ(b.velerr_time, 11);
+  EXPECT_EQ(b.poserr_time, 11);
+}
+
+// A sighting one cycle after the last fix against the estimate (1, 0), the ball rolling
+// towards the agent at 0.5 m a cycle.
+TEST(BallModel, SightingsThatContradictTheEstimate) {
+  const float L = 0.95f * 0.95f;
+  struct Case {
+    const char* what;
+    TVector<float> fixed_at;
+    float seen_dist;
+    bool with_change;
+    float seen_radial;  // the seen distance change, with a change
+    bool refreshed;
+    bool other_kick;
+    TVector<float> vel;
+    float vel_conf;
+  };
+  const Case cases[] = {
+      {"as estimated", {1.5f, 0}, 1.0f, false, 0, false, false, {-0.47f, 0}, 1.0f},
+      // 8.5 m in one cycle, beyond the maximum speed: the ball was moved.
+      {"too far to have rolled there", {1.5f, 0}, 10.0f, false, 0, true, true, {0, 0}, 1.0f},
+      // At the agent's body: the collision sends it back at -0.1 times its velocity.
+      {"bounced off the agent", {1.5f, 0}, 0.35f, false, 0, true, true, {0.047f, 0}, L},
+      // Out of touch: the velocity comes from the two positions, (0.6 - 1.5) × 0.94.
+      {"kicked by somebody", {1.5f, 0}, 0.6f, false, 0, true, true, {-0.846f, 0}, L},
+      {"seen velocity as estimated", {1.5f, 0}, 1.0f, true, -0.47f, false, false, {-0.47f, 0}, 1.0f},
+      {"seen velocity against the estimate", {1.5f, 0}, 1.0f, true, 1.0f, true, true, {1.0f, 0}, 1.0f},
+      // Beyond 30 m a sighting is merged but never tested.
+      {"31 m away", {31.5f, 0}, 40.0f, false, 0, false, false, {-0.47f, 0}, 0.95f},
+      {"20 m away", {11.5f, 0}, 20.0f, false, 0, true, true, {0, 0}, 1.0f},
+  };
+  for (const Case& c : cases) {
+    Ball& b = BallFixedAt99(c.fixed_at, TVector<float>(-0.5f, 0));
+    b.set_polar(0.0f, c.seen_dist, 100);
+    if (c.with_change) b.set_chinfo(c.seen_radial, 0.0f, 100);
+    b.Prior_update();
+    b.update_seen(100);
+    EXPECT_NEAR((b.Pos(100) - TVector<float>(c.seen_dist, 0)).mod(), 0.0f, 1e-4f) << c.what;
+    EXPECT_EQ(b.refreshed, c.refreshed) << c.what;
+    EXPECT_EQ(b.IsOtherKick(100), c.other_kick) << c.what;
+    EXPECT_NEAR(b.Vel(100).x, c.vel.x, 1e-3f) << c.what;
+    EXPECT_NEAR(b.Vel(100).y, c.vel.y, 1e-3f) << c.what;
+    EXPECT_NEAR(b.vel_conf, c.vel_conf, 1e-4f) << c.what;
+  }
+}
+
+// A contradiction is reported for its own cycle and the next one.
+TEST(BallModel, OtherKickIsReportedForTheNextCycleToo) {
+  Ball& b = BallFixedAt99(TVector<float>(1.5f, 0), TVector<float>(-0.5f, 0));
+  b.set_polar(0.0f, 10.0f, 100);
+  b.Prior_update();
+  b.update_seen(100);
+  const int expected[][2] = {{100, 1}, {101, 1}, {102, 0}};
+  for (const auto& e : expected) {
+    wm::situation.CurrentTime = e[0];
+    EXPECT_EQ(b.IsOtherKick(), e[1] == 1) << e[0];
+  }
+}
