@@ -611,3 +611,201 @@ TEST(BallModel, OtherKickIsReportedForTheNextCycleToo) {
     EXPECT_EQ(b.IsOtherKick(), e[1] == 1) << e[0];
   }
 }
+
+// ---------------------------------------------------------------------------------------
+// Confidence, heard positions and the players' own rules.
+// ---------------------------------------------------------------------------------------
+
+// Seen once, a player stays valid for 6 cycles of estimation and the ball for 5.
+TEST(Confidence, ValidityAfterASighting) {
+  struct Case {
+    bool ball;
+    int cycles;
+    bool valid;
+  };
+  const Case cases[] = {{false, 6, true}, {false, 7, false}, {true, 5, true}, {true, 6, false}};
+  for (const Case& c : cases) {
+    Fresh(50);
+    MobileObject& o = c.ball ? static_cast<MobileObject&>(wm::ball) : wm::TheirTeam[2];
+    o.pos_ring.Store(50, TVector<float>(10, 0));
+    o.conf = 1.0f;
+    o.known = true;
+    o.update_time = o.vel_estimate_time = o.pos_fix_time = 50;
+    o.estimate(50 + c.cycles);
+    EXPECT_EQ(o.pos_valid(), c.valid) << (c.ball ? "ball " : "player ") << c.cycles;
+  }
+}
+
+// A heard position gets full confidence when it is at least as precise as the agent's
+// own sight at that distance; its radius is its noise + 0.2.
+TEST(Confidence, HeardPositionByItsPrecision) {
+  struct Case {
+    float x, noise, conf;
+  };
+  // 0.1 × 20 m = 2.0 m: a noise of 1.0 (1.2 with the margin) is better than a sight.
+  // 0.95 ^ (3.2 - 2.0) and 0.95 ^ (1.2 - 0.5) for the rougher ones.
+  const Case cases[] = {{20, 1.0f, 1.0f}, {20, 1.8f, 1.0f}, {20, 3.0f, 0.940303f}, {5, 1.0f, 0.964732f}};
+  for (const Case& c : cases) {
+    Fresh(40);
+    Player& p = wm::TheirTeam[4];
+    p.Prior_update();
+    p.Parse_HearPos(TimedData<NoiseVector>(NoiseVector(c.x, 0, c.noise), 39));
+    p.update_heard(40);
+    ASSERT_TRUE(p.heard_pos_taken);
+    EXPECT_NEAR(p.conf, c.conf, 1e-4f) << c.x << " " << c.noise;
+    EXPECT_FLOAT_EQ(p.ActiveRadius(39), c.noise + 0.2f);
+    EXPECT_EQ(p.Pos(39), TVector<float>(c.x, 0));
+    EXPECT_TRUE(p.known);
+  }
+}
+
+// A velocity history more than 5 cycles behind the position restarts from zero.
+TEST(Confidence, StaleVelocityRestartsFromZero) {
+  for (int lag : {5, 6}) {
+    Fresh(100);
+    Player& p = wm::TheirTeam[1];
+    p.set_speed_param(1.0f, 0.5f);
+    p.pos_ring.Store(100, TVector<float>(0, 0));
+    p.vel_ring.Store(100 - lag, TVector<float>(0.8f, 0));
+    p.vel_conf = 0.9f;
+    p.update_time = p.pos_fix_time = 100;
+    p.vel_estimate_time = 100 - lag;
+    p.estimate(100);
+    if (lag > 5) {
+      EXPECT_EQ(p.Vel(100), TVector<float>(0, 0));
+      EXPECT_EQ(p.vel_conf, 0.0f);
+    } else {
+      EXPECT_NEAR(p.Vel(100).x, 0.8f * std::pow(0.5f, 5.0f), 1e-6f);
+      EXPECT_GT(p.vel_conf, 0.0f);
+    }
+    EXPECT_EQ(p.vel_estimate_time, 100);
+  }
+}
+
+TEST(Confidence, PositionOfACycleTheRingNoLongerHolds) {
+  Fresh(100);
+  Player& p = wm::TheirTeam[1];
+  p.pos = TVector<float>(7, 7);
+  p.pos_ring.Store(80, TVector<float>(1, 1));
+  EXPECT_EQ(p.Pos(80), TVector<float>(1, 1));
+  p.pos_ring.Store(92, TVector<float>(2, 2));  // the same slot, 12 cycles on
+  EXPECT_EQ(p.Pos(80), TVector<float>(7, 7));
+  EXPECT_EQ(p.Pos(92), TVector<float>(2, 2));
+}
+
+// A heard position of a player the agent knows well is taken only when it is tighter
+// than his grown uncertainty, counting the cycles since it was made.
+TEST(PlayerRecord, HeardPositionAgainstTheGrownRadius) {
+  struct Case {
+    bool valid;
+    int heard_at;
+    float noise;
+    bool taken;
+  };
+  // The radius 1.0 at cycle 60 grows by 1.0 a cycle to 3.0 at 62.
+  const Case cases[] = {
+      {true, 62, 2.7f, true},  {true, 62, 2.9f, false}, {true, 61, 1.0f, true},
+      {true, 60, 1.0f, false}, {false, 60, 9.0f, true},
+  };
+  for (const Case& c : cases) {
+    Fresh(62);
+    Player& p = wm::TheirTeam[6];
+    p.set_speed_param(1.0f, 0.4f);
+    p.known = true;
+    p.conf = c.valid ? 1.0f : 0.5f;
+    p.radius_ring.Store(60, 1.0f);
+    p.radius_time = 60;
+    p.Parse_HearPos(TimedData<NoiseVector>(NoiseVector(5, 5, c.noise), c.heard_at));
+    EXPECT_EQ(p.Isupdate_heard(), c.taken) << c.valid << " " << c.heard_at << " " << c.noise;
+  }
+}
+
+// An unseen player's domain grows by his maximum speed a cycle while its band is
+// narrower than 20 m (8 m for a goalkeeper).
+TEST(PlayerRecord, DomainBandGrowsUpToItsCap) {
+  struct Case {
+    bool goalie;
+    float dr, after_three;
+  };
+  const Case cases[] = {{false, 10.0f, 13.0f}, {false, 19.5f, 20.5f}, {false, 21.0f, 21.0f},
+                        {true, 5.0f, 8.0f},    {true, 7.5f, 8.5f}};
+  for (const Case& c : cases) {
+    Fresh(63);
+    Sensory& s = Perceptron::sensory;
+    s.NewSight = false;
+    for (int t = 60; t <= 63; ++t) s.SightFlags.Store(t, false);
+    Player& p = wm::TheirTeam[0];
+    p.is_goalie = c.goalie;
+    p.set_speed_param(1.0f, 0.4f);
+    p.domain.StoreRef(60).Set(NoiseData(25.0f, c.dr), NoiseData(0.0f, 10.0f));
+    p.domain_time = 60;
+    p.estimate_domain(63);
+    ASSERT_TRUE(p.domain.IsKnown(63));
+    EXPECT_FLOAT_EQ(p.domain.At(63).dr, c.after_three) << c.goalie << " " << c.dr;
+  }
+}
+
+// The facing of a player at the end of a cycle: from the sighting's face directions,
+// from a seen velocity, or from his movement between two near sightings.
+TEST(PlayerRecord, FacingTable) {
+  enum Source { kNotUpdated, kFace, kVelocity, kMovement };
+  struct Case {
+    const char* what;
+    Source source;
+    TVector<float> before, now;  // positions at 59 and 60 (for kVelocity: the velocity)
+    bool seen_before;
+    float body;
+    bool guessed;
+  };
+  const Case cases[] = {
+      {"not updated", kNotUpdated, {}, {4, 0}, false, 0, true},
+      {"face seen: agent's head 20 + 30", kFace, {}, {4, 0}, false, 50, false},
+      {"slow velocity seen", kVelocity, {}, {0, 0.05f}, false, 90, true},
+      {"velocity seen", kVelocity, {}, {-0.5f, 0}, false, -180, false},
+      {"moved 0.5 m at 4 m", kMovement, {4, 0}, {4, 0.5f}, true, 90, false},
+      {"moved 0.3 m at 4 m", kMovement, {4, 0}, {4, 0.3f}, true, 90, true},
+      {"moved 1 m at 10 m", kMovement, {10, 0}, {10, -1}, true, -90, true},
+      {"not seen the cycle before", kMovement, {4, 0}, {4, 0.5f}, false, 90, true},
+  };
+  for (const Case& c : cases) {
+    Fresh(60);
+    wm::Self.headfacing_ring.Store(60, 20.0f);
+    Player& p = wm::TheirTeam[7];
+    p.set_speed_param(1.0f, 0.4f);
+    p.updated = c.source != kNotUpdated;
+    p.pos_ring.Store(60, c.source == kVelocity ? TVector<float>(4, 0) : c.now);
+    if (c.source == kMovement) p.pos_ring.Store(59, c.before);
+    if (c.seen_before) p.sightings.Store(59, PolarSighting{c.before.mod(), 0.0f});
+    if (c.source == kFace) p.set_fcinfo(30.0f, 10.0f, 60);
+    if (c.source == kVelocity) {
+      p.vel_seen = true;
+      p.vel_ring.Store(60, c.now);
+    }
+    p.update_end();
+    if (c.source != kNotUpdated) {
+      ASSERT_TRUE(p.bodyfacing_ring.IsKnown(60)) << c.what;
+      EXPECT_NEAR(NormalizeAngle(p.bodyfacing_ring.At(60) - c.body, -180.0f), 0.0f, 1e-3f) << c.what;
+    }
+    EXPECT_EQ(p.facing_guessed, c.guessed) << c.what;
+    if (c.source == kFace) {
+      EXPECT_FLOAT_EQ(p.headfacing_ring.ValueOr(60, 0), 30.0f);
+    }
+    if (c.source == kMovement && c.seen_before && c.now.x < 5) {
+      // The movement, less nothing of the agent's own, is taken as the velocity.
+      EXPECT_NEAR((p.Vel(60) - (c.now - c.before) * 0.4f).mod(), 0.0f, 1e-5f) << c.what;
+    }
+  }
+}
+
+TEST(PlayerRecord, UnknownPlayerTypeKeepsTheCurrentOne) {
+  Fresh(10);
+  Player& p = wm::TheirTeam[0];
+  p.ChangeType(0);
+  const float speed = p.max_speed;
+  const int types = static_cast<int>(wm::playertypes.size());
+  for (int n : {-1, types, types + 5}) {
+    p.ChangeType(n);
+    EXPECT_EQ(p.player_type, 0) << n;
+    EXPECT_EQ(p.max_speed, speed) << n;
+  }
+}
