@@ -33,7 +33,7 @@ void Scene(TVector<float> me, TVector<float> ball) {
   F().their_goalie = -1;
 }
 
-void Mate(int n, float x, float y) { PutPlayer(wm::MyTeam[n - 1], x, y); }
+Player& Mate(int n, float x, float y) { return PutPlayer(wm::MyTeam[n - 1], x, y); }
 void Opp(int n, float x, float y) { PutPlayer(wm::TheirTeam[n - 1], x, y); }
 
 TEST(FieldLists, OrderingsOnRandomScenes) {
@@ -233,6 +233,36 @@ TEST(FieldLists, BlockedPlayersOfEveryNumber) {
     }
     F().SetArounds();
     EXPECT_EQ(F().IsBlocked(n), c.blocked) << c.what;
+  }
+}
+
+// Goalkeepers are left out of the teammates' cone count; while our goalkeeper's own
+// record is unsure, an unnumbered sighting at the rearmost teammate's place is taken
+// for him.
+TEST(Cones, TeammatesLessGoalkeepers) {
+  struct Case {
+    const char* what;
+    int our_goalie;
+    float goalie_conf;
+    bool goalie_flag;  // teammate 1 carries the goalkeeper mark and stands in the cone
+    int count;
+  };
+  const Case cases[] = {
+      {"unsure goalkeeper record: the rearmost sighting is him", 1, 0.5f, false, 0},
+      {"sure goalkeeper record: the sighting counts", 1, 0.9f, false, 1},
+      {"no goalkeeper known: the sighting counts", -1, 0.5f, false, 1},
+      {"the marked goalkeeper is skipped", 1, 0.9f, true, 1},
+  };
+  for (const Case& c : cases) {
+    Scene(TVector<float>(0, 20), TVector<float>(0, 0));
+    F().our_goalie = c.our_goalie;
+    Player& keeper = Mate(1, c.goalie_flag ? -46.0f : 0.0f, c.goalie_flag ? 1.0f : 30.0f);
+    keeper.conf = c.goalie_conf;
+    keeper.is_goalie = c.goalie_flag;
+    Unknown(wm::UnknownMyPlayerList, -50, 0);
+    F().SetArounds();
+    ASSERT_EQ(F().my_behind[0], 23) << c.what;
+    EXPECT_EQ(F().NumNoneGoalieTeammatesInCone(TVector<float>(-45, 0), 180.0f, 10.0f, 90.0f), c.count) << c.what;
   }
 }
 

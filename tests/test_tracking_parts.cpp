@@ -809,3 +809,61 @@ TEST(PlayerRecord, UnknownPlayerTypeKeepsTheCurrentOne) {
     EXPECT_EQ(p.max_speed, speed) << n;
   }
 }
+
+// Which records of players seen without number are dropped in the update of a cycle.
+TEST(UnknownPlayers, ClearableTable) {
+  enum List { kMine, kTheirs, kTeamless };
+  enum Near { kNobody, kUpdatedMate, kUpdatedOpponent };
+  struct Case {
+    const char* what;
+    List list;
+    float dist, dir;
+    float conf;
+    bool updated, new_sight, clock_stopped;
+    Near near;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"the clock stands still", kMine, 20, 90, 0.9f, true, true, true, kNobody, true},
+      {"updated this cycle", kMine, 20, 0, 0.9f, true, true, false, kNobody, false},
+      {"unsure", kMine, 20, 90, 0.75f, false, false, false, kNobody, true},
+      {"no new sight", kMine, 20, 0, 0.85f, false, false, false, kNobody, false},
+      {"in view and not seen", kMine, 20, 0, 0.85f, false, true, false, kNobody, true},
+      {"in view beyond team_far_length", kMine, 45, 0, 0.85f, false, true, false, kNobody, false},
+      {"teamless in view at any distance", kTeamless, 45, 0, 0.85f, false, true, false, kNobody, true},
+      {"within the feel distance behind", kTheirs, 1, 180, 0.85f, false, true, false, kNobody, true},
+      {"out of view", kMine, 20, 90, 0.85f, false, true, false, kNobody, false},
+      {"out of view, an updated teammate there", kMine, 20, 90, 0.85f, false, true, false, kUpdatedMate, true},
+      {"opponent, an updated teammate there", kTheirs, 20, 90, 0.85f, false, true, false, kUpdatedMate, false},
+      {"opponent, an updated opponent there", kTheirs, 20, 90, 0.85f, false, true, false, kUpdatedOpponent, true},
+      {"teamless, an updated teammate there", kTeamless, 20, 90, 0.85f, false, true, false, kUpdatedMate, true},
+      {"teamless, an updated opponent there", kTeamless, 20, 90, 0.85f, false, true, false, kUpdatedOpponent, true},
+  };
+  for (const Case& c : cases) {
+    Fresh(60);
+    Sensory& s = Perceptron::sensory;
+    s.LastSightTime = 60;
+    s.SecondSight = false;
+    wm::Self.viewwidth_ring.Store(60, VW_Normal);
+    UnknownPlayerList& list = c.list == kMine     ? wm::UnknownMyPlayerList
+                              : c.list == kTheirs ? wm::UnknownTheirPlayerList
+                                                  : wm::TeamlessPlayerList;
+    ASSERT_TRUE(list.EnList(Record(c.dist, c.dir, 60))) << c.what;
+    list.Prior_update();
+    Player& node = list.Item(0);
+    node.conf = c.conf;
+    node.updated = c.updated;
+    if (c.near != kNobody) {
+      Player& q = c.near == kUpdatedMate ? wm::MyTeam[3] : wm::TheirTeam[3];
+      q.updated = true;
+      q.pos = node.pos + TVector<float>(2, -3);
+    }
+    s.NewSight = c.new_sight;
+    wm::situation.ClockStopped = c.clock_stopped;
+    list.update(60);
+    EXPECT_EQ(list.count, c.dropped ? 0 : 1) << c.what;
+    wm::situation.ClockStopped = false;
+    list.clear();
+  }
+  Perceptron::sensory.NewSight = false;
+}
