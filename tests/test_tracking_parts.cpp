@@ -12,6 +12,7 @@
 #include "decision/agent.h"
 #include "perception/perceptron.h"
 #include "runtime/log.h"
+#include "runtime/serverparam.h"
 #include "skills/skill.h"
 #include "support/wm_scene.h"
 #include "worldmodel/particlefilter.h"
@@ -864,6 +865,87 @@ TEST(UnknownPlayers, ClearableTable) {
     EXPECT_EQ(list.count, c.dropped ? 0 : 1) << c.what;
     wm::situation.ClockStopped = false;
     list.clear();
+  }
+  Perceptron::sensory.NewSight = false;
+}
+
+// A tackle seen over several sightings: its count runs up with the cycles it was seen
+// lasting, and the cycles left run down between sightings.
+TEST(PlayerRecord, TackleCounting) {
+  const int T = ServerParam::TACKLE_CYCLES;
+  struct Step {
+    int now;
+    int seen;       // the sighting's cycle (the player's last seen cycle), -1 none new
+    bool tackling;  // what that sighting showed
+    int count;      // the count stamped at the last observation
+    bool tackling_now;
+    int remaining;
+  };
+  const Step steps[] = {
+      {46, 46, false, -1, false, -1},
+      {50, 50, true, 1, true, T},  // a new tackle, 4 cycles after the last observation
+      {51, 51, true, 2, true, T - 1},
+      {52, 52, true, 3, true, T - 2},
+      {54, -1, false, 3, true, T - 4},  // not seen: the tackle runs on
+      {55, 55, false, -1, false, -1},
+  };
+  Fresh(46);
+  Player& p = wm::TheirTeam[9];
+  for (const Step& s : steps) {
+    wm::situation.CurrentTime = s.now;
+    if (s.seen >= 0) {
+      p.last_seen_time = s.seen;
+      p.tackling_ring.Store(s.seen, s.tackling);
+    }
+    p.update_end();
+    EXPECT_EQ(p.tacklecount_ring.ValueOr(p.last_tackle_time, -100), s.count) << s.now;
+    EXPECT_EQ(p.tackling_now, s.tackling_now) << s.now;
+    EXPECT_EQ(p.tackle_remaining, s.remaining) << s.now;
+    if (s.now == 50) {
+      EXPECT_EQ(p.tackle_deviation, 3);  // min(50 - 46, T) - 1
+    }
+  }
+}
+
+// A localisation that moves the agent by more than 4 m, or one after a collision, is
+// no position correction for the other objects; an ordinary one is.
+TEST(Localisation, LargeJumpsAndCollisionsPassNoCorrectionOn) {
+  struct Case {
+    const char* what;
+    TVector<float> dead_reckoning;
+    bool collided;
+    bool jump;
+    bool correction;
+  };
+  const Case cases[] = {
+      {"a small correction", {-11.0f, 0.5f}, false, false, true},
+      {"a jump of 12 m", {-20.0f, 7.0f}, false, true, false},
+      {"a collision", {-11.0f, 0.5f}, true, false, false},
+  };
+  for (const Case& c : cases) {
+    std::srand(1);
+    Fresh(30);
+    wm::Self.pos_ring.Store(29, c.dead_reckoning);
+    wm::Self.vel_ring.Store(29, TVector<float>(0, 0));
+    wm::Self.collision.Store(30, c.collided);
+    Sensory& s = Perceptron::sensory;
+    s.MarkerCount.Store(30, 1);
+    s.MarkerList[30 % 8][0] = Flag_C;
+    s.ClosestMarkerRing.Store(30, Flag_C);
+    wm::PitchInfo.Markers[Flag_C].set_polar(0.0f, 10.0f, 30);
+    s.NewSight = true;
+    s.LastSightTime = 30;
+    wm::Self.update(30);
+    EXPECT_NEAR(wm::Self.pos.x, -10.0f, 0.3f) << c.what;
+    EXPECT_NEAR(wm::Self.pos.y, 0.0f, 0.3f) << c.what;
+    EXPECT_EQ(wm::Self.self_jump, c.jump) << c.what;
+    const TVector<float> moved = TVector<float>(-10.0f, 0.0f) - c.dead_reckoning;
+    const TVector<float> got = wm::Self.poscorrection.ValueOr(30, TVector<float>(9, 9));
+    if (c.correction) {
+      EXPECT_NEAR((got - moved).mod(), 0.0f, 0.4f) << c.what;
+    } else {
+      EXPECT_EQ(got, TVector<float>()) << c.what;
+    }
   }
   Perceptron::sensory.NewSight = false;
 }
