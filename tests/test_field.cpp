@@ -9,6 +9,7 @@
 #include "decision/agent.h"
 #include "runtime/clientparam.h"
 #include "runtime/serverparam.h"
+#include "skills/skill.h"
 #include "support/fixed_scene.h"
 #include "worldmodel/unknownplayer.h"
 #include "worldmodel/worldmodel.h"
@@ -264,6 +265,30 @@ TEST(Cones, TeammatesLessGoalkeepers) {
     ASSERT_EQ(F().my_behind[0], 23) << c.what;
     EXPECT_EQ(F().NumNoneGoalieTeammatesInCone(TVector<float>(-45, 0), 180.0f, 10.0f, 90.0f), c.count) << c.what;
   }
+}
+
+// The interception ranking read through the field analysis: players and their numbers.
+TEST(FieldLists, FirstToTheBallByTheInterceptionRanking) {
+  Scene(TVector<float>(0, 0), TVector<float>(10, 0));
+  Interception& it = Skill::interception;
+  const int saved_my = it.my_count, saved_their = it.their_count;
+  it.my_count = 2;
+  it.my_order[0] = 7;
+  it.my_order[1] = 5;  // the agent
+  it.their_count = 1;
+  it.their_order[0] = 14;
+  const Field& f = F();
+  EXPECT_EQ(f.MyPlayerNum_CtrlOfBall(0), 7);
+  EXPECT_EQ(f.MyPlayerNum_CtrlOfBall(1), 5);
+  EXPECT_EQ(f.MyPlayerNum_CtrlOfBall(2), -1);
+  EXPECT_EQ(f.TheirPlayerNum_CtrlOfBall(0), 14);
+  EXPECT_EQ(f.TheirPlayerNum_CtrlOfBall(1), -1);
+  EXPECT_EQ(&f.MyPlayer_CtrlOfBall(0), &wm::MyTeam[6]);
+  EXPECT_EQ(&f.MyPlayer_CtrlOfBall(1), &wm::Self);
+  EXPECT_EQ(&f.TheirPlayer_CtrlOfBall(0), &wm::TheirTeam[2]);
+  EXPECT_EQ(&f.TheirPlayer_CtrlOfBall(1), &wm::NULLPLAYER);
+  it.my_count = saved_my;
+  it.their_count = saved_their;
 }
 
 TEST(Offside, LineOnFixedScenes) {

@@ -949,3 +949,34 @@ TEST(Localisation, LargeJumpsAndCollisionsPassNoCorrectionOn) {
   }
   Perceptron::sensory.NewSight = false;
 }
+
+// The speed a sense_body reports is capped at what the agent can reach.
+TEST(SelfModel, SensedSpeedIsCapped) {
+  for (float speed : {0.3f, 2.0f}) {
+    Fresh(40);
+    Perceptron::sensory.SetMySensedInfo(40, 8000, 1, speed, 0, 0, VW_Normal, VQ_High, 0, 0, 0, 0, 0);
+    wm::Self.update(40);
+    const float cap = wm::Self.max_speed * wm::Self.decay;
+    ASSERT_LT(0.3f, cap);
+    EXPECT_FLOAT_EQ(wm::Self.sensespeed.ValueOr(40, -1), std::min(speed, cap)) << speed;
+  }
+}
+
+// The agent's own predictions: two full dashes from standing along the body, a wait
+// then a dash, and a turn then a dash.
+TEST(SelfModel, PredictionsOfTheAgentsOwnMovement) {
+  Fresh(10);
+  MySelf& me = wm::Self;
+  me.pos = TVector<float>(5, 5);
+  me.vel = TVector<float>(0, 0);
+  me.bodyfacing = 90.0f;
+  ASSERT_FLOAT_EQ(Skill::action.Dashrate(), 0.006f);
+  // 0.6 the first cycle, then 0.6 × 0.4 + 0.6 = 0.84.
+  EXPECT_NEAR((me.PredictPos(100.0f, 2) - TVector<float>(5, 6.44f)).mod(), 0.0f, 1e-4f);
+  EXPECT_NEAR((me.PredictPos(0.0f, 100.0f, 2) - TVector<float>(6.44f, 5)).mod(), 0.0f, 1e-4f);
+  EXPECT_NEAR((me.PredictPosWithWait(100.0f, 2) - TVector<float>(5, 5.6f)).mod(), 0.0f, 1e-4f);
+  EXPECT_NEAR((me.PredictPosWithTurnDash(180.0f, 100.0f) - TVector<float>(4.4f, 5)).mod(), 0.0f, 1e-4f);
+  me.vel = TVector<float>(1, 0);
+  // Without action: 1 + 0.4 + 0.16.
+  EXPECT_NEAR((me.PredictPos(3) - TVector<float>(6.56f, 5)).mod(), 0.0f, 1e-4f);
+}

@@ -8,6 +8,7 @@
 #include "runtime/clientparam.h"
 #include "runtime/serverparam.h"
 #include "runtime/smp_func.h"
+#include "skills/skill.h"
 #include "tactic/tactic.h"
 #include "worldmodel/formationset.h"
 #include "worldmodel/unknownplayer.h"
@@ -214,6 +215,17 @@ Player& Field::MyPlayer_InFront(int i) const { return wm::MyPlayer(At(my_front, 
 Player& Field::MyPlayer_InBehind(int i) const { return wm::MyPlayer(At(my_behind, num_teammates, i)); }
 Player& Field::TheirPlayer_InFront(int i) const { return wm::TheirPlayer(At(their_front, num_opponents, i)); }
 Player& Field::TheirPlayer_InBehind(int i) const { return wm::TheirPlayer(At(their_behind, num_opponents, i)); }
+
+Player& Field::MyPlayer_CtrlOfBall(int i) const { return Skill::interception.MyPlayer_CtrlOfBall(i); }
+Player& Field::TheirPlayer_CtrlOfBall(int i) const { return Skill::interception.TheirPlayer_CtrlOfBall(i); }
+int Field::MyPlayerNum_CtrlOfBall(int i) const {
+  const Interception& it = Skill::interception;
+  return At(it.my_order, it.my_count, i);
+}
+int Field::TheirPlayerNum_CtrlOfBall(int i) const {
+  const Interception& it = Skill::interception;
+  return At(it.their_order, it.their_count, i);
+}
 
 // ---------------------------------------------------------------------------------------
 // Offside
