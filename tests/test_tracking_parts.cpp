@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "decision/agent.h"
 #include "perception/perceptron.h"
@@ -979,4 +980,59 @@ TEST(SelfModel, PredictionsOfTheAgentsOwnMovement) {
   me.vel = TVector<float>(1, 0);
   // Without action: 1 + 0.4 + 0.16.
   EXPECT_NEAR((me.PredictPos(3) - TVector<float>(6.56f, 5)).mod(), 0.0f, 1e-4f);
+}
+
+namespace {
+// A sight at cycle t of the centre flag 10 m straight ahead (the agent facing 0).
+void CentreFlagAt(int t) {
+  Sensory& s = Perceptron::sensory;
+  s.MarkerCount.Store(t, 1);
+  s.MarkerList[t % 8][0] = Flag_C;
+  s.ClosestMarkerRing.Store(t, Flag_C);
+  wm::PitchInfo.Markers[Flag_C].set_polar(0.0f, 10.0f, t);
+  s.NewSight = true;
+  s.LastSightTime = t;
+}
+}  // namespace
+
+// The filter keeps its candidates through a sight without landmarks, starts afresh when
+// a landmark lies more than 3 m from what the candidates expect, and after a gap of
+// more than 4 cycles seeds anew from the next sight only.
+TEST(Localisation, WhenTheFilterStartsAfresh) {
+  std::srand(3);
+  Fresh(20);
+  const std::vector<TVector<float>> far_off(5, TVector<float>(30, 30));
+  Sensory& s = Perceptron::sensory;
+
+  GlobalPosFilter f(100);
+  f.particles = far_off;
+  f.filter_time = 20;
+  s.MarkerCount.Store(20, 0);
+  s.NewSight = true;
+  f.Update(20);
+  EXPECT_EQ(f.particles, far_off) << "no landmark: nothing to check against";
+
+  // Two candidates fit the flag exactly, one is 32 m out: the whole population goes
+  // and is seeded again from the flag, rather than keeping the two.
+  f.particles = {TVector<float>(-10, 0), TVector<float>(30, 30), TVector<float>(-10, 0)};
+  CentreFlagAt(20);
+  f.Update(20);
+  EXPECT_GT(f.Size(), 3);
+  EXPECT_NEAR(f.GetMeanPoint().x, -10.0f, 0.2f);
+  EXPECT_NEAR(f.GetMeanPoint().y, 0.0f, 0.3f);
+
+  GlobalPosFilter g(100);
+  g.particles = far_off;
+  g.filter_time = 15;
+  CentreFlagAt(20);
+  s.NewSight = false;
+  g.Update(20);
+  EXPECT_EQ(g.filter_time, 15) << "a gap of 5 without a new sight waits for one";
+  EXPECT_EQ(g.particles, far_off);
+  s.NewSight = true;
+  g.Update(20);
+  EXPECT_EQ(g.filter_time, 20);
+  ASSERT_FALSE(g.Empty());
+  EXPECT_NEAR(g.GetMeanPoint().x, -10.0f, 0.2f);
+  s.NewSight = false;
 }
