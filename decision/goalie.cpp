@@ -33,11 +33,8 @@ TVector<float> PostPlus() {
 
 float Sensitivity(const TVector<float>& p) { return wm::FieldInfo.GetDefensiveSensitivity(p); }
 
-// A player's defensive sensitivity of this cycle (cached for the opponents' numbers).
-float PlayerSensitivity(int n) {
-  if (n >= 12 && n <= 22) return wm::FieldInfo.CalcThreat(n);
-  return Sensitivity(wm::GetPlayer(n).pos);
-}
+// A player's defensive sensitivity of this cycle, kept in the player's record.
+float PlayerSensitivity(int n) { return wm::GetPlayer(n).GetDefsensitivity(); }
 
 bool InPenaltyArea(const TVector<float>& p) { return wm::PitchInfo.our_penalty_area.IsWithin(p); }
 

@@ -206,9 +206,7 @@ bool Positioning::ChooseOffense() {
   }
   if (Forward(me)) return fs.attack > 0.0f;
   if (Back(me)) return false;
-  float defsens = 0.0f;
-  if (!wm::ball.defsensitivity.Read(s.CurrentTime, defsens))
-    defsens = wm::FieldInfo.GetDefensiveSensitivity(wm::ball.pos);
+  const float defsens = wm::ball.GetDefsensitivity();
   return !(fs.attack < 1.0f - me.attackness() || defsens >= 1.0f - me.defendness());
 }
 

@@ -680,7 +680,7 @@ void Sensory::Update_dirconf(int now, bool newsight) {
   for (int i = 0; i < n; ++i) conf[i] *= decay;
   if (newsight) {
     const float head = wm::Self.Headfacing(LastSightTime);
-    const float half = wm::Self.MyViewAngle(ViewWidth);
+    const float half = MySelf::MyViewAngle(VWT_Current);
     const float age = now > LastSightTime ? std::pow(ClientParam::conf_decay, static_cast<float>(now - LastSightTime)) : 1.0f;
     for (int i = 0; i < n; ++i) {
       const float centre = NormalizeAngle((i + 0.5f) * division - head, -180.0f);

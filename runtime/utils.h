@@ -108,6 +108,10 @@ class TimedDataArray {
   T& SlotData(int slot) { return *data_[slot]; }
   const T& SlotData(int slot) const { return *data_[slot]; }
 
+  // The slot of c back to kNever when it holds c (a slot of another cycle stays).
+  void Forget(int cycle) {
+    if (IsKnown(cycle)) cycle_[Slot(cycle)] = kNever;
+  }
   // Every slot's stamp back to kNever (the values stay in place).
   void Clear() {
     for (int k = 0; k < N; ++k) cycle_[k] = kNever;

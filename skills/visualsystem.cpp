@@ -28,23 +28,8 @@ float ATanDeg(float v) { return std::atan(v) * kRad2Deg; }
 bool Placed(const Player& p) { return &p != &wm::NULLPLAYER && p.pos_time >= 0; }
 
 // The sensitivities of a position, computed once a cycle and kept in the object's rings.
-float OffSensitivity(MobileObject& p) {
-  const int now = Now();
-  float value = 0.0f;
-  if (p.offsensitivity.Read(now, value)) return value;
-  value = wm::FieldInfo.GetOffensiveSensitivity(p.pos);
-  p.offsensitivity.Store(now, value);
-  return value;
-}
-
-float DefSensitivity(MobileObject& p) {
-  const int now = Now();
-  float value = 0.0f;
-  if (p.defsensitivity.Read(now, value)) return value;
-  value = wm::FieldInfo.GetDefensiveSensitivity(p.pos);
-  p.defsensitivity.Store(now, value);
-  return value;
-}
+float OffSensitivity(MobileObject& p) { return p.GetOffsensitivity(); }
+float DefSensitivity(MobileObject& p) { return p.GetDefsensitivity(); }
 
 // The own goalkeeper holds the ball after catching it.
 bool GoalieHoldsAfterCatch() { return wm::situation.PlayMode == PM_My_Goalie_Catch_Ball; }

@@ -9,6 +9,7 @@
 #include "decision/agent.h"
 #include "runtime/clientparam.h"
 #include "runtime/serverparam.h"
+#include "skills/skill.h"
 #include "support/fixed_scene.h"
 #include "worldmodel/unknownplayer.h"
 #include "worldmodel/worldmodel.h"
@@ -33,7 +34,7 @@ void Scene(TVector<float> me, TVector<float> ball) {
   F().their_goalie = -1;
 }
 
-void Mate(int n, float x, float y) { PutPlayer(wm::MyTeam[n - 1], x, y); }
+Player& Mate(int n, float x, float y) { return PutPlayer(wm::MyTeam[n - 1], x, y); }
 void Opp(int n, float x, float y) { PutPlayer(wm::TheirTeam[n - 1], x, y); }
 
 TEST(FieldLists, OrderingsOnRandomScenes) {
@@ -186,6 +187,122 @@ TEST(FieldLists, ARoleSearchMeetsATeammateSeenWithoutNumber) {
   EXPECT_EQ(role, 23);
   EXPECT_NE(role, Agent::MyNumber);
   EXPECT_EQ(F().GetPvarInRect(TVector<float>(-2, -2), TVector<float>(2, 2)), 4);
+}
+
+// The threat ordering places every listed opponent by the defensive sensitivity of his
+// place, numbered or not: an unnumbered one in front of our goal heads the list.
+TEST(FieldLists, ThreatOrderCountsOpponentsSeenWithoutNumber) {
+  Scene(TVector<float>(-30, 0), TVector<float>(-20, 0));
+  ASSERT_TRUE(F().DF_Sensitivity.RestoreNet(SOURCE_DIR "/data/DF_Senweight"));
+  Opp(4, 0, 20);
+  Unknown(wm::UnknownTheirPlayerList, -45, 0);
+  Unknown(wm::TeamlessPlayerList, -20, 25);
+  F().SetArounds();
+  const Field& f = F();
+  ASSERT_EQ(f.num_opponents, 3);
+  const float near_goal = F().GetDefensiveSensitivity(TVector<float>(-45, 0));
+  EXPECT_FLOAT_EQ(F().CalcThreat(45), near_goal);
+  EXPECT_FLOAT_EQ(F().CalcThreat(67), F().GetDefensiveSensitivity(TVector<float>(-20, 25)));
+  EXPECT_FLOAT_EQ(F().CalcThreat(15), F().GetDefensiveSensitivity(TVector<float>(0, 20)));
+  ASSERT_GT(near_goal, F().CalcThreat(15));
+  EXPECT_EQ(f.threat_list[0], 45);
+  for (int i = 1; i < f.num_opponents; ++i)
+    EXPECT_GE(F().CalcThreat(f.threat_list[i - 1]), F().CalcThreat(f.threat_list[i])) << i;
+  // Numbers of no opponent: teammates, an empty slot, nothing.
+  for (int n : {3, 23, 46, 68, 0, 78}) EXPECT_EQ(F().CalcThreat(n), 0.0f) << n;
+}
+
+// A player is blocked when a teammate stands in his way: an opponent when one stands
+// between him and our goal; a teammate by the teammates' rule, a valid one counting
+// himself. Unnumbered players are tested at their own place.
+TEST(FieldLists, BlockedPlayersOfEveryNumber) {
+  struct Case {
+    const char* what;
+    bool anonymous;   // the tested player is seen without a number
+    bool opponent;    // the tested player is an opponent
+    float blocker_x;  // our teammate 7 at (blocker_x, 0)
+    bool blocked;
+  };
+  // The tested player at (-30, 0); our goal at x = -52.5.
+  const Case cases[] = {
+      {"opponent with a teammate towards our goal", false, true, -32, true},
+      {"opponent with the teammate behind him", false, true, -28, false},
+      {"unnumbered opponent with a teammate towards our goal", true, true, -32, true},
+      {"unnumbered opponent with the teammate behind him", true, true, -28, false},
+      {"teammate", false, false, -32, true},
+      {"unnumbered teammate", true, false, -32, true},
+  };
+  for (const Case& c : cases) {
+    Scene(TVector<float>(0, 20), TVector<float>(0, 0));
+    Mate(7, c.blocker_x, 0);
+    int n;
+    if (c.anonymous) {
+      Unknown(c.opponent ? wm::UnknownTheirPlayerList : wm::UnknownMyPlayerList, -30, 0);
+      n = c.opponent ? 45 : 23;
+    } else if (c.opponent) {
+      Opp(3, -30, 0);
+      n = 14;
+    } else {
+      Mate(2, -30, 0);
+      n = 2;
+    }
+    F().SetArounds();
+    EXPECT_EQ(F().IsBlocked(n), c.blocked) << c.what;
+  }
+}
+
+// Goalkeepers are left out of the teammates' cone count; while our goalkeeper's own
+// record is unsure, an unnumbered sighting at the rearmost teammate's place is taken
+// for him.
+TEST(Cones, TeammatesLessGoalkeepers) {
+  struct Case {
+    const char* what;
+    int our_goalie;
+    float goalie_conf;
+    bool goalie_flag;  // teammate 1 carries the goalkeeper mark and stands in the cone
+    int count;
+  };
+  const Case cases[] = {
+      {"unsure goalkeeper record: the rearmost sighting is him", 1, 0.5f, false, 0},
+      {"sure goalkeeper record: the sighting counts", 1, 0.9f, false, 1},
+      {"no goalkeeper known: the sighting counts", -1, 0.5f, false, 1},
+      {"the marked goalkeeper is skipped", 1, 0.9f, true, 1},
+  };
+  for (const Case& c : cases) {
+    Scene(TVector<float>(0, 20), TVector<float>(0, 0));
+    F().our_goalie = c.our_goalie;
+    Player& keeper = Mate(1, c.goalie_flag ? -46.0f : 0.0f, c.goalie_flag ? 1.0f : 30.0f);
+    keeper.conf = c.goalie_conf;
+    keeper.is_goalie = c.goalie_flag;
+    Unknown(wm::UnknownMyPlayerList, -50, 0);
+    F().SetArounds();
+    ASSERT_EQ(F().my_behind[0], 23) << c.what;
+    EXPECT_EQ(F().NumNoneGoalieTeammatesInCone(TVector<float>(-45, 0), 180.0f, 10.0f, 90.0f), c.count) << c.what;
+  }
+}
+
+// The interception ranking read through the field analysis: players and their numbers.
+TEST(FieldLists, FirstToTheBallByTheInterceptionRanking) {
+  Scene(TVector<float>(0, 0), TVector<float>(10, 0));
+  Interception& it = Skill::interception;
+  const int saved_my = it.my_count, saved_their = it.their_count;
+  it.my_count = 2;
+  it.my_order[0] = 7;
+  it.my_order[1] = 5;  // the agent
+  it.their_count = 1;
+  it.their_order[0] = 14;
+  const Field& f = F();
+  EXPECT_EQ(f.MyPlayerNum_CtrlOfBall(0), 7);
+  EXPECT_EQ(f.MyPlayerNum_CtrlOfBall(1), 5);
+  EXPECT_EQ(f.MyPlayerNum_CtrlOfBall(2), -1);
+  EXPECT_EQ(f.TheirPlayerNum_CtrlOfBall(0), 14);
+  EXPECT_EQ(f.TheirPlayerNum_CtrlOfBall(1), -1);
+  EXPECT_EQ(&f.MyPlayer_CtrlOfBall(0), &wm::MyTeam[6]);
+  EXPECT_EQ(&f.MyPlayer_CtrlOfBall(1), &wm::Self);
+  EXPECT_EQ(&f.TheirPlayer_CtrlOfBall(0), &wm::TheirTeam[2]);
+  EXPECT_EQ(&f.TheirPlayer_CtrlOfBall(1), &wm::NULLPLAYER);
+  it.my_count = saved_my;
+  it.their_count = saved_their;
 }
 
 TEST(Offside, LineOnFixedScenes) {

@@ -8,6 +8,7 @@
 #include "runtime/clientparam.h"
 #include "runtime/serverparam.h"
 #include "runtime/smp_func.h"
+#include "skills/skill.h"
 #include "tactic/tactic.h"
 #include "worldmodel/formationset.h"
 #include "worldmodel/unknownplayer.h"
@@ -214,6 +215,17 @@ Player& Field::MyPlayer_InFront(int i) const { return wm::MyPlayer(At(my_front, 
 Player& Field::MyPlayer_InBehind(int i) const { return wm::MyPlayer(At(my_behind, num_teammates, i)); }
 Player& Field::TheirPlayer_InFront(int i) const { return wm::TheirPlayer(At(their_front, num_opponents, i)); }
 Player& Field::TheirPlayer_InBehind(int i) const { return wm::TheirPlayer(At(their_behind, num_opponents, i)); }
+
+Player& Field::MyPlayer_CtrlOfBall(int i) const { return Skill::interception.MyPlayer_CtrlOfBall(i); }
+Player& Field::TheirPlayer_CtrlOfBall(int i) const { return Skill::interception.TheirPlayer_CtrlOfBall(i); }
+int Field::MyPlayerNum_CtrlOfBall(int i) const {
+  const Interception& it = Skill::interception;
+  return At(it.my_order, it.my_count, i);
+}
+int Field::TheirPlayerNum_CtrlOfBall(int i) const {
+  const Interception& it = Skill::interception;
+  return At(it.their_order, it.their_count, i);
+}
 
 // ---------------------------------------------------------------------------------------
 // Offside
@@ -489,24 +501,28 @@ int Field::NumTeammatesWithin(float r, const TVector<float>& point) const {
 }
 
 bool Field::IsBlocked(int n) const {
-  // Only the opponents' uniform numbers map onto opponent slots; the unknown lists'
-  // numbers are not players of a known side.
   if (n >= 12 && n <= 22) return IsBlocked(wm::situation.TheirSide, n - 11);
-  if (n >= 1 && n <= 11) return IsBlocked(wm::situation.MySide, n);
+  // An opponent seen without a number (45-77) is tested at his own place: his number
+  // less 11 would name another list's slot or none.
+  if (Player::IsTheirPlayer(n)) return OpponentBlocked(wm::GetPlayer(n).pos);
+  if (Player::IsMyPlayer(n)) return IsBlocked(wm::situation.MySide, n);
   return false;
 }
 
+bool Field::OpponentBlocked(const TVector<float>& pos) const {
+  const float a1 = (wm::PitchInfo.ourgoal_top - pos).Angle();
+  const float a2 = (wm::PitchInfo.ourgoal_bottom - pos).Angle();
+  float cone = (a1 + a2) / 2;
+  if (std::fabs(NormalizeAngle(cone + 180.0f - a1)) < std::fabs(NormalizeAngle(cone - a1))) cone += 180.0f;
+  const float width = std::fabs(NormalizeAngle(a1 - a2));
+  return NumTeammatesInCone(pos, NormalizeAngle(cone), ClientParam::block_dist, width) > 0;
+}
+
+// An opponent by his uniform number 1-11; a teammate by any teammate number (1-11, or
+// 23-44 for one seen without a number).
 bool Field::IsBlocked(char side, int n) const {
-  if (n < 1 || n > 11) return false;
-  if (side == wm::situation.TheirSide) {
-    const TVector<float> pos = wm::TheirTeam[n - 1].pos;
-    const float a1 = (wm::PitchInfo.ourgoal_top - pos).Angle();
-    const float a2 = (wm::PitchInfo.ourgoal_bottom - pos).Angle();
-    float cone = (a1 + a2) / 2;
-    if (std::fabs(NormalizeAngle(cone + 180.0f - a1)) < std::fabs(NormalizeAngle(cone - a1))) cone += 180.0f;
-    const float width = std::fabs(NormalizeAngle(a1 - a2));
-    return NumTeammatesInCone(pos, NormalizeAngle(cone), ClientParam::block_dist, width) > 0;
-  }
+  if (side == wm::situation.TheirSide) return n >= 1 && n <= 11 && OpponentBlocked(wm::TheirTeam[n - 1].pos);
+  if (!Player::IsMyPlayer(n)) return false;
   const Player& mate = wm::MyPlayer(n);
   if (!mate.pos_valid()) return false;
   const float dir = (wm::PitchInfo.theirgoal - mate.pos).Angle();
@@ -529,15 +545,12 @@ float Field::FitPosDegree(int teammate, const TVector<float>& to, float r) const
 // Sensitivities and forbidden spots
 // ---------------------------------------------------------------------------------------
 
+// Every opponent number counts: the numbered opponents and those seen without a number
+// (the unknown-opponent and the teamless lists), so that the threat ordering places
+// them by where they are.
 float Field::CalcThreat(int n) {
-  if (n < 12 || n > 22) return 0.0f;
-  Player& p = wm::TheirPlayer(n);
-  const int now = Now();
-  float value = 0.0f;
-  if (p.defsensitivity.Read(now, value)) return value;
-  value = GetDefensiveSensitivity(p.pos);
-  p.defsensitivity.Store(now, value);
-  return value;
+  if (!Player::IsTheirPlayer(n)) return 0.0f;
+  return wm::GetPlayer(n).GetDefsensitivity();
 }
 
 float Field::GetOffensiveSensitivity(const TVector<float>& point) {

@@ -66,6 +66,12 @@ class Field {
   Player& MyPlayer_InBehind(int i) const;
   Player& TheirPlayer_InFront(int i) const;
   Player& TheirPlayer_InBehind(int i) const;
+  // Who reaches the ball first, by the interception module's ranking of this cycle;
+  // the number forms give -1 past its count.
+  Player& MyPlayer_CtrlOfBall(int i) const;
+  Player& TheirPlayer_CtrlOfBall(int i) const;
+  int MyPlayerNum_CtrlOfBall(int i) const;
+  int TheirPlayerNum_CtrlOfBall(int i) const;
   // The numbers behind the accessors (-1 past the count).
   int MyPlayerNum_Close2Ball(int i) const { return At(my_ball, num_teammates, i); }
   int TheirPlayerNum_Close2Ball(int i) const { return At(their_ball, num_opponents, i); }
@@ -98,6 +104,9 @@ class Field {
 
   bool IsBlocked(int n) const;
   bool IsBlocked(char side, int n) const;
+  // An opponent at pos has a teammate within block_dist in the cone from him to the
+  // posts of our goal.
+  bool OpponentBlocked(const TVector<float>& pos) const;
   static float FitPosDegree(const TVector<float>& from, const TVector<float>& to, float r);
   float FitPosDegree(int teammate, const TVector<float>& to, float r) const;
 

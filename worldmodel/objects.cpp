@@ -93,15 +93,15 @@ void Object::TimeShift() {
 // MobileUpdate
 // ---------------------------------------------------------------------------------------
 
+// Of the reports offered before one update, the most precise is kept, whatever cycle
+// each describes: a later one replaces the stored one when it is at least as precise.
 void MobileUpdate::Parse_HearPos(const TimedData<NoiseVector>& report) {
-  if (!heard_pos_pending || heard_pos.time != report.time || heard_pos.data.noise >= report.data.noise)
-    heard_pos = report;
+  if (!heard_pos_pending || heard_pos.data.noise >= report.data.noise) heard_pos = report;
   heard_pos_pending = true;
 }
 
 void MobileUpdate::Parse_HearVel(const TimedData<NoiseVector>& report) {
-  if (!heard_vel_pending || heard_vel.time != report.time || heard_vel.data.noise >= report.data.noise)
-    heard_vel = report;
+  if (!heard_vel_pending || heard_vel.data.noise >= report.data.noise) heard_vel = report;
   heard_vel_pending = true;
 }
 
@@ -268,7 +268,11 @@ void MobileObject::estimate(int t) {
 float MobileObject::estimate_pos_delta(int t) {
   if (!known) return 0.0f;
   float r = radius_ring.ValueOr(radius_time, 0.0f);
-  if (radius_time < t - 3) radius_time = t - 3;  // the ring holds 3 cycles
+  // The ring holds 3 cycles: the cycles before those grow the radius without a slot.
+  if (radius_time < t - 3) {
+    r += static_cast<float>(t - 3 - radius_time) * max_speed;
+    radius_time = t - 3;
+  }
   while (radius_time < t) {
     r += max_speed;
     ++radius_time;
@@ -276,6 +280,28 @@ float MobileObject::estimate_pos_delta(int t) {
   }
   return r;
 }
+
+namespace {
+float CachedSensitivity(MobileObject& o, TimedDataArray<float, 12>& cache, int t,
+                        float (Field::*of)(const TVector<float>&)) {
+  float value = 0.0f;
+  if (cache.Read(t, value)) return value;
+  // Now is the position as it stands after the update (a player's may have been moved
+  // into its domain), an earlier cycle that of the history.
+  value = (wm::FieldInfo.*of)(t == wm::situation.CurrentTime ? o.pos : o.Pos(t));
+  cache.Store(t, value);
+  return value;
+}
+}  // namespace
+
+float MobileObject::GetOffsensitivity(int t) {
+  return CachedSensitivity(*this, offsensitivity, t, &Field::GetOffensiveSensitivity);
+}
+float MobileObject::GetDefsensitivity(int t) {
+  return CachedSensitivity(*this, defsensitivity, t, &Field::GetDefensiveSensitivity);
+}
+float MobileObject::GetOffsensitivity() { return GetOffsensitivity(wm::situation.CurrentTime); }
+float MobileObject::GetDefsensitivity() { return GetDefsensitivity(wm::situation.CurrentTime); }
 
 int MobileObject::PosDelay() const { return wm::situation.CurrentTime - pos_time; }
 int MobileObject::VelDelay() const { return wm::situation.CurrentTime - vel_time; }
@@ -355,24 +381,23 @@ void MobileObject::update_end() {
   global_dir = rel_pos.Angle();
   distance = rel_pos.mod();
   if (objtype == OBJ_Player && domain.IsKnown(now)) {
+    // A direction outside the domain moves the player into it; a direction inside
+    // leaves the estimate where it is, whatever its distance.
     const RingSector& d = domain.At(now);
-    if (d.valid && d.count > 0 && !d.IsWithin(global_dir, distance) &&
-        distance < 0.9f * ServerParam::team_far_length) {
+    if (d.valid && d.count > 0 && !d.IsWithin(global_dir) && distance < 0.9f * ServerParam::team_far_length) {
       distance = std::min(std::max(distance, d.r - d.dr), d.r + d.dr);
-      if (!d.IsWithin(global_dir)) {
-        // Clamp the direction to the nearer edge of the nearest sector.
-        float best = global_dir, best_gap = 1000.0f;
-        for (int i = 0; i < d.count; ++i) {
-          const float diff = NormalizeAngle(global_dir - d.sectors[i].dir, -180.0f);
-          const float edge = d.sectors[i].dir + (diff > 0 ? d.sectors[i].half : -d.sectors[i].half);
-          const float gap = std::fabs(diff) - d.sectors[i].half;
-          if (gap < best_gap) {
-            best_gap = gap;
-            best = NormalizeAngle(edge, -180.0f);
-          }
+      // Clamp the direction to the nearer edge of the nearest sector.
+      float best = global_dir, best_gap = 1000.0f;
+      for (int i = 0; i < d.count; ++i) {
+        const float diff = NormalizeAngle(global_dir - d.sectors[i].dir, -180.0f);
+        const float edge = d.sectors[i].dir + (diff > 0 ? d.sectors[i].half : -d.sectors[i].half);
+        const float gap = std::fabs(diff) - d.sectors[i].half;
+        if (gap < best_gap) {
+          best_gap = gap;
+          best = NormalizeAngle(edge, -180.0f);
         }
-        global_dir = best;
       }
+      global_dir = best;
       rel_pos = polar(distance, global_dir);
       pos = wm::Self.pos + rel_pos;
     }
@@ -391,8 +416,6 @@ void MobileObject::update_end() {
 void MobileObject::ForgetKnown() {
   conf = 0.0f;
   known = false;
-  const int now = wm::situation.CurrentTime;
-  if (domain.IsKnown(now)) domain.At(now).valid = false;
 }
 
 void MobileObject::TimeShift() {

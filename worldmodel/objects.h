@@ -175,8 +175,8 @@ class MobileObject : public Object, public MobileUpdate {
   float Min_posx() const;
   void forget() { lost = true; }
   bool inview(int t);
-  // Loses what is known of the object: no confidence, not known, the latest domain
-  // record invalid.
+  // Loses what is known of the object: no confidence, not known (a player also loses
+  // its latest domain record, Player::ForgetKnown).
   void ForgetKnown();
   void TimeShift();
 
@@ -189,6 +189,12 @@ class MobileObject : public Object, public MobileUpdate {
   int vel_time = -1;
   TimedDataArray<float, 12> offsensitivity;
   TimedDataArray<float, 12> defsensitivity;
+  // The offensive / defensive sensitivity of the object's position at cycle t (now
+  // when no cycle is given), worked out once a cycle and kept in the two rings.
+  float GetOffsensitivity(int t);
+  float GetDefsensitivity(int t);
+  float GetOffsensitivity();
+  float GetDefsensitivity();
 
  protected:
   void estimate_vel(int i);

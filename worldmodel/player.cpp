@@ -64,6 +64,8 @@ void Role::SetRole(int r, const char* name) {
   rolenamelen = static_cast<int>(len);
 }
 
+bool Role::IsRoleMatched(const Role& other) const { return std::strcmp(rolename, other.rolename) == 0; }
+
 void Role::SetOldRole(float a, float l, float ag, float c) {
   attackness_ = a;
   leftness_ = l;
@@ -242,9 +244,13 @@ void Player::Reset(int t) {
   vel_conf = 0.0f;
   update_time = p;
   last_seen_time = std::max(p, 0);
-  sightings.Store(p, PolarSighting());
-  sightings.Clear();
-  changes.Clear();
+  sightings.Forget(p);
+  changes.Forget(p);
+}
+
+void Player::ForgetKnown() {
+  MobileObject::ForgetKnown();
+  if (domain.IsKnown(domain_time)) domain.At(domain_time).valid = false;
 }
 
 void Player::ChangeType(int type) {
@@ -410,6 +416,13 @@ float MySelf::MyViewWidth(int width) {
 }
 
 float MySelf::MyViewAngle(int width) { return MyViewWidth(width) / 2.0f; }
+
+float MySelf::MyViewWidth(VWTime which) {
+  const Sensory& s = Perceptron::sensory;
+  return MyViewWidth(which == VWT_Current ? s.ViewWidth : s.RequestedWidth);
+}
+
+float MySelf::MyViewAngle(VWTime which) { return MyViewWidth(which) / 2.0f; }
 
 int MySelf::ViewWidthAt(int t) const { return viewwidth_ring.ValueOr(t, Perceptron::sensory.ViewWidth); }
 

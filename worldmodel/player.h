@@ -47,6 +47,8 @@ class Role {
  public:
   void SetRole(int role, const char* name);
   void SetOldRole(float attackness, float leftness, float aggressiveness, float creativeness);
+  // Both play a role of the same name.
+  bool IsRoleMatched(const Role& other) const;
 
   int role = -1;
   float attackness_ = -1.0f;
@@ -68,6 +70,10 @@ class FullStatePlayer {
 };
 
 enum PlayerSide { PS_Mine = 0, PS_Theirs = 1, PS_Unknown = 2 };
+
+// Which view width a question is about: the one the latest sense_body reported, or the
+// one last sent with change_view.
+enum VWTime { VWT_Current = 0, VWT_Requested = 1 };
 
 struct VisualUnkPlayer;
 
@@ -99,6 +105,9 @@ class Player : public MobileObject, public Role, public PlayerType, public FullS
   bool IsExtremStrained() const;
   // Forgets the player as of t - 1.
   void Reset(int t);
+  // Loses what is known of the player, its latest domain record (whatever cycle that
+  // is) marked invalid, so that the domain cannot bring it back at the end of the cycle.
+  void ForgetKnown();
   // Whether a sighting without number can be this player.
   bool IsSamePlayer(const VisualUnkPlayer& s);
   // Carries the domain forward to cycle t: grown by the maximum speed, shifted by the
@@ -181,6 +190,9 @@ class MySelf : public Player {
   // half of it.
   static float MyViewWidth(int width);
   static float MyViewAngle(int width);
+  // The same for the width in force now (VWT_Current) or the one last requested.
+  static float MyViewWidth(VWTime which);
+  static float MyViewAngle(VWTime which);
   // The width in force at cycle t: the one sense_body reported for t, else the one in
   // force now.
   int ViewWidthAt(int t) const;
