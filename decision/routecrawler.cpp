@@ -617,7 +617,11 @@ void PassDepot::CalPassInfos(PassRoute& route) {
         best = std::max(best, S.CeilingSpeed);
         continue;
       }
-      const float top = std::min(S.CeilingSpeed, ServerParam::ball_speed_max);
+      // Capped at what one kick gives, not at ball_speed_max: on the current server the
+      // top ball speed (3.0) lies above one kick's (2.7), so a pass planned faster leaves the
+      // foot slower than planned and arrives later than the receiver and the opponents'
+      // estimates assume.
+      const float top = std::min(S.CeilingSpeed, ServerParam::OneKickSpeedMax());
       const float step = std::fabs(theta) < 60.0f && E > 15.0f ? 0.2f : 0.4f;
       const float lo = floor + 0.2f;
       if (lo > top) continue;

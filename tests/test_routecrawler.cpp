@@ -487,6 +487,33 @@ TEST(PassDepotScene, SceneFileGivesTheConsideredPlayers) {
 // On the server model: the ball kicked at the chosen speed reaches the receiver first
 // ---------------------------------------------------------------------------------------
 
+// A far, open teammate asks for the fastest pass. It is planned at what one kick gives
+// (2.7 on the current server, whose top ball speed is 3.0), and one full kick of a still
+// ball on the server model sends it at that speed: plan and kick agree.
+TEST_F(DepotTest, TheFastestPassIsOneThatOneKickReaches) {
+  Place(2, 40.0f, 0.0f);
+  Place(12, 20.0f, 6.0f);
+  Run();
+  float fastest = 0.0f;
+  for (int i = 0; i < depot.PoolCount; ++i)
+    if (depot.Pool[i].Receiver == 2) fastest = std::max(fastest, depot.Pool[i].Speed);
+  ASSERT_GT(fastest, 2.3f);  // the pass needs the top speed ...
+  EXPECT_LE(fastest, ServerParam::OneKickSpeedMax() + 1e-4f);  // ... that one kick has
+
+  servermodel::Config config;
+  servermodel::Model model(config);
+  const int holder = model.add_player("Alpha");
+  model.kick_off();
+  model.set_play_mode(servermodel::PlayMode{servermodel::Mode::PlayOn, 0});
+  model.place_player(holder, servermodel::Vec{0.0, 0.0}, 0.0);
+  model.place_ball(servermodel::Vec{0.3 + 0.085, 0.0}, servermodel::Vec{0.0, 0.0});
+  model.receive(holder, "(kick 100 0)");
+  model.step();
+  const servermodel::Vec v = model.ball().vel;
+  const double kicked = std::sqrt(v.x * v.x + v.y * v.y) / ServerParam::ball_decay;
+  EXPECT_NEAR(kicked, fastest, 0.05);
+}
+
 TEST_F(DepotTest, KickedOnTheServerModelTheReceiverGetsTheBallFirst) {
   Place(2, 18.5f, 4.0f);
   Place(12, 9.0f, -5.0f);
