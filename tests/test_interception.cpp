@@ -400,6 +400,55 @@ TEST_F(InterceptionTable, ClosedLoopOnTheServerModel) {
   }
 }
 
+// A pass that runs behind the receiver's back, close to him; an opponent stands farther
+// from its path. A back goes for it and gets it before the opponent can: with a plan that
+// needs him to dash backwards he would stand still (the server moves nobody on a negative
+// dash) while his count ran down, and let the ball pass to the opponent.
+TEST_F(InterceptionTable, ReceiverNearestThePathGoesForABallBehindHim) {
+  struct Case {
+    const char* what;
+    double bx, by, vx, vy;
+    float ox, oy;
+  };
+  const Case cases[] = {
+      {"steep, 2 m behind", -1.12, 5.01, -0.31, -1.77, 4.0f, -8.0f},
+      {"across, 2 m behind", 1.39, 5.87, -1.20, -2.08, 4.0f, -8.0f},
+      {"flat, 2 m behind", 1.89, 3.27, -1.38, -1.16, 4.0f, -8.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearPlayers();
+    wm::Self.SetRole(2, "DC");
+    int me = 0;
+    const std::unique_ptr<servermodel::Model> game = AgentAloneOnTheModel(0, {c.bx, c.by}, {c.vx, c.vy}, me);
+    servermodel::Model& model = *game;
+    Player& opp = PutPlayer(wm::TheirTeam[3], c.ox, c.oy);
+    opp.SetDefaultType();
+    opp.vel = TVector<float>();
+    opp.is_goalie = false;
+    testsupport::UdpSink sink;
+    int used = 0;
+    for (; used < 12; ++used) {
+      if (SenseTruth(model, me)) break;
+      // The opponent stands; the ball must not have reached him first.
+      ASSERT_GT((wm::ball.pos - opp.pos).mod(), opp.kickable_area) << used;
+      wm::SetCurrentCycle(1000 + used);
+      Skill::action.PreProcess();
+      Agent::mediator.ResetBuffer();
+      wm::FieldInfo.SetArounds();
+      it.SetInterceptionInfo(true);
+      if (!it.SmartInterception()) break;
+      PrioredCommand best;
+      Agent::mediator.Getbestaction(best);
+      ASSERT_EQ(best.action_type, Action_interception);
+      Play(model, me, best, sink);
+    }
+    EXPECT_TRUE(SenseTruth(model, me)) << used;
+  }
+  ClearPlayers();
+  wm::Self.SetRole(9, "FC");
+}
+
 // A still ball 3 m from the agent, nobody else near; a teammate far off, out of sight,
 // whose count from an earlier table has run down to nothing. The table is carried on from
 // the latest sight (the ball goes as estimated), so the teammate is not seen again: he is
