@@ -233,7 +233,8 @@ void Goalie::Catchball() { Skill::action.seize(CatchDirection()); }
 
 void Goalie::Kickaway() {
   // The clearing kick: the server's fastest ball in the clearing direction.
-  Skill::kick.smartkick(ServerParam::ball_speed_max, Skill::clearball.GetClearAngle(), KK_Fast);
+  // At what one kick gives: ball_speed_max (3.0) lies above it on the current server.
+  Skill::kick.smartkick(ServerParam::OneKickSpeedMax(), Skill::clearball.GetClearAngle(), KK_Fast);
 }
 
 bool Goalie::CatchWait() const {

@@ -587,6 +587,18 @@ void PassDepot::CalPassInfos(PassRoute& route) {
 
   float floor = 0.0f, floor_end = 0.0f, best = s[0].CeilingSpeed;
   int j = 1;
+  // The top pass speed is what the kick will give, not ball_speed_max: on the current
+  // server the top ball speed (3.0) lies above one kick's (2.7), and a single kick that
+  // reaches kOneKickStands stands as the final kick even when slower than planned, so a
+  // pass planned faster leaves the foot slower and arrives later than the receiver's and
+  // the opponents' estimates assume. When the ball lies where one kick reaches that much
+  // along the route, the top is that kick's reach; otherwise the kick turns the ball first
+  // and its final kick may give what one kick gives from the best spot.
+  float kick_top = ServerParam::OneKickSpeedMax();
+  if (!SceneLoaded && wm::ball.kickable) {
+    const float reach = Skill::kick.OneKickReach(theta);
+    if (reach >= Kick::kOneKickStands) kick_top = std::min(kick_top, reach);
+  }
   while (j < m) {
     while (j < m && !s[j].Teammate) ++j;
     if (j >= m) break;
@@ -617,7 +629,7 @@ void PassDepot::CalPassInfos(PassRoute& route) {
         best = std::max(best, S.CeilingSpeed);
         continue;
       }
-      const float top = std::min(S.CeilingSpeed, ServerParam::ball_speed_max);
+      const float top = std::min(S.CeilingSpeed, kick_top);
       const float step = std::fabs(theta) < 60.0f && E > 15.0f ? 0.2f : 0.4f;
       const float lo = floor + 0.2f;
       if (lo > top) continue;

@@ -200,6 +200,17 @@ class ServerParam {
   static constexpr float semi_pitch_length = 0.5f * pitch_length;
   static constexpr float semi_pitch_width = 0.5f * pitch_width;
   static float kickable_area;  // kickable_margin + ball_size + player_size
+
+  // The fastest ball one kick sends from rest: the kick's largest push (maxpower ×
+  // kick_power_rate, cut at the ball's largest acceleration baccel_max), within
+  // ball_speed_max. On the current server ball_speed_max (3.0) lies above what one kick
+  // gives (2.7). The server names the acceleration limit ball_accel_max, which the table
+  // does not read; its value there is the compiled 2.7.
+  static float OneKickSpeedMax() {
+    const float push = max_power * kick_power_rate;
+    const float top = push < baccel_max ? push : baccel_max;
+    return top < ball_speed_max ? top : ball_speed_max;
+  }
 };
 
 #endif

@@ -73,8 +73,23 @@ bool SenseBodyCounts(int, Counts& out) {
   return true;
 }
 void SetSentViewWidth(VIEWWIDTH width) { Perceptron::sensory.RequestedWidth = width; }
+// The goalkeeper holds the ball: from its catch until the free kick is taken (a goal kick
+// places the ball instead).
+bool HoldsBall() {
+  const Situation& s = wm::situation;
+  return ClientParam::goalie && s.GoalieKickMode && s.PlayMode != PM_Play_On && s.PlayMode != PM_My_Goal_Kick &&
+         s.PlayMode != PM_Before_Kick_Off;
+}
+TVector<float> Pos() { return wm::Self.pos; }
 
 }  // namespace ownstate
+
+// The server keeps a held ball in front of the goalkeeper's body, player size + ball size
+// from its centre. Is it in the field with the keeper at `pos` facing `body`?
+bool HeldBallInField(const TVector<float>& pos, float body) {
+  const TVector<float> ball = pos + Polar2Vector(ownstate::Me().size + ServerParam::ball_size, body);
+  return std::fabs(ball.x) <= ServerParam::semi_pitch_length && std::fabs(ball.y) <= ServerParam::semi_pitch_width;
+}
 
 float Clip(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
@@ -219,6 +234,26 @@ void Actions::dash(float power) {
 }
 
 void Actions::turn(float moment) {
+  // A goalkeeper holding the ball on its goal line that turns to face the goal carries the
+  // ball over the line, and the server gives the goal. While it holds the ball, a turn
+  // that would face the ball out of the field is cut to the nearest direction, from the
+  // wanted one back towards the present body, that keeps it in.
+  if (ownstate::HoldsBall()) {
+    const ownstate::Body me = ownstate::Me();
+    const float rate = Turnrate(me.speed);
+    const float wanted = me.bodydir + Clip(moment, ServerParam::min_moment, ServerParam::max_moment) * rate;
+    if (!HeldBallInField(ownstate::Pos(), wanted)) {
+      const float back = NormalizeAngle(me.bodydir - wanted, -180.0f) >= 0.0f ? 1.0f : -1.0f;
+      moment = 0.0f;
+      for (int k = 1; k <= 36; ++k) {
+        const float dir = wanted + back * 5.0f * k;
+        if (HeldBallInField(ownstate::Pos(), dir)) {
+          moment = rate > 0.0f ? NormalizeAngle(dir - me.bodydir, -180.0f) / rate : 0.0f;
+          break;
+        }
+      }
+    }
+  }
   NextSlot().turn(Clip(moment, ServerParam::min_moment, ServerParam::max_moment));
   send_action();
 }
@@ -239,6 +274,13 @@ void Actions::seize(float direction) {
 }
 
 void Actions::move(float x, float y) {
+  // A move while holding the ball takes the ball along in front of the body: a spot whose
+  // held ball would lie out of the field is brought in so that it does not.
+  if (ownstate::HoldsBall() && !HeldBallInField(TVector<float>(x, y), ownstate::Me().bodydir)) {
+    const float r = ownstate::Me().size + ServerParam::ball_size + 0.01f;  // past the text's rounding
+    x = Clip(x, -ServerParam::semi_pitch_length + r, ServerParam::semi_pitch_length - r);
+    y = Clip(y, -ServerParam::semi_pitch_width + r, ServerParam::semi_pitch_width - r);
+  }
   NextSlot().move(x, y);
   send_action();
 }

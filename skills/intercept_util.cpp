@@ -405,19 +405,15 @@ bool Intercept_util::getcloseballinterceptioninfo(const TVector<float>& player_p
   };
   if (r < 0) {
     if (r <= -2 && !testonly && opp_far) wait_cycles = 4 - r;
-    r = OnlyDashIntercept(5, player_pos, ball_pos, player_vel, ball_vel, body + 180.0f, power, testonly);
-    if (r < 0) {
-      if (TurnDashIntercept(5, player_pos, ball_pos, player_vel, ball_vel, body, info, testonly) == -1) {
-        Log::rec.LogAction(kLogInterception, "No CloseBall");
-        return false;
-      }
-      return true;
+    // No run backwards: the current server clamps the dash power at 0, so a player asked
+    // to dash backwards stands still while the plan counts him nearer each cycle (he
+    // would stand for the whole of a five-cycle plan and let the ball pass). The
+    // turn-and-dash search decides instead.
+    if (TurnDashIntercept(5, player_pos, ball_pos, player_vel, ball_vel, body, info, testonly) == -1) {
+      Log::rec.LogAction(kLogInterception, "No CloseBall");
+      return false;
     }
-    const float m = min_dist;
-    if (patch(m, 0.0f)) return true;
-    info.fixed = true;
-    info.power = -power;
-    Log::rec.LogAction(kLogInterception, "(close_ball) backward Only dash %.2f", info.power);
+    return true;
   } else {
     const float m = min_dist;
     if (patch(m, 0.15f)) return true;

@@ -22,15 +22,14 @@ bool Is1000(float cycles) { return std::fabs(cycles - kUnreachable) < 0.001f; }
 // The body direction of a player is known for cycle t when a sighting gave it.
 bool BodyKnown(const Player& p, int t, float& body) { return !p.facing_guessed && p.bodyfacing_ring.Read(t, body); }
 
-// The players whose positions are known, teammates other than the agent (1-11) and
-// opponents (12-22), at most `capacity` of each.
-int KnownPlayers(bool mine, int* out, int capacity) {
-  int count = 0;
-  for (int i = 1; i <= 11 && count < capacity; ++i) {
-    if (mine && i == Agent::MyNumber) continue;
-    const Player& p = mine ? wm::MyTeam[i - 1] : wm::TheirTeam[i - 1];
-    if (p.pos_valid()) out[count++] = mine ? i : i + 11;
-  }
+// The field analysis's list of this cycle (teammates other than the agent, or opponents,
+// each with the players seen without number in their slots 23..., 45... and 67...), at most
+// `capacity` of them.
+int ListedPlayers(bool mine, int* out, int capacity) {
+  const Field& field = wm::FieldInfo;
+  const int count = std::min(mine ? field.num_teammates : field.num_opponents, capacity);
+  const int* from = mine ? field.teammates : field.opponents;
+  std::copy(from, from + count, out);
   return count;
 }
 
@@ -134,9 +133,8 @@ void Interception::EstimatePlayer(Player& player, bool current, int now, int t0)
 void Interception::SetInterceptionInfo(bool current) {
   const int now = wm::CurrentCycle();
   const int t0 = wm::Self.LastProcessedSight;
-  // The field analysis's lists of known players.
-  my_count = KnownPlayers(true, my_order, kMaxListed);
-  their_count = KnownPlayers(false, their_order, kMaxListed);
+  my_count = ListedPlayers(true, my_order, kMaxListed);
+  their_count = ListedPlayers(false, their_order, kMaxListed);
   for (int i = 0; i < my_count; ++i) EstimatePlayer(wm::GetPlayer(my_order[i]), current, now, t0);
   for (int i = 0; i < their_count; ++i) EstimatePlayer(wm::GetPlayer(their_order[i]), current, now, t0);
   SortByCycles(my_order, my_count);
@@ -164,18 +162,22 @@ void Interception::SetInterceptionInfo(bool current) {
   const InterceptionInfo& mate_info = wm::GetPlayer(mate).IT_inf;
   auto run2 = [](const Player& p) { return (p.IT_inf.point - p.pos).mod2(); };
   int controller = Agent::MyNumber;
+  bool theirs = false;
   if (opp_min && !mate_min && !self_min) {
     controller = opp;
+    theirs = true;
   } else if (opp_min) {
     const float d_o = run2(wm::GetPlayer(opp));
     const float d_m = mate_min ? run2(wm::GetPlayer(mate)) : d_o + 1.0f;
     const float d_s = self_min ? run2(me) : d_o + 1.0f;
-    if (!(d_m < d_o) && !(d_s < d_o)) controller = opp;
+    theirs = !(d_m < d_o) && !(d_s < d_o);
+    if (theirs) controller = opp;
     else controller = d_m <= d_s ? mate : Agent::MyNumber;
   } else if (mate_min) {
     controller = self_min && run2(me) < run2(wm::GetPlayer(mate)) ? Agent::MyNumber : mate;
   }
-  if (controller >= 12) {
+  // An unknown teammate (23...) stands above 12 too: the side is told by the branch.
+  if (theirs) {
     sit.NextControlPoint = opp_info.point;
     sit.ControlCycles = opp_info.cycles;
   } else {

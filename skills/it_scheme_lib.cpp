@@ -12,22 +12,6 @@ namespace {
 
 constexpr int kLogInterception = 14;
 
-// The number of the known opponent nearest to the agent, or -1.
-int NearestOpponent() {
-  int best = -1;
-  float best_d = 0.0f;
-  for (int i = 0; i < 11; ++i) {
-    const Player& p = wm::TheirTeam[i];
-    if (!p.pos_valid()) continue;
-    const float d = (p.pos - wm::Self.pos).mod2();
-    if (best < 0 || d < best_d) {
-      best = i + 12;
-      best_d = d;
-    }
-  }
-  return best;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -139,7 +123,8 @@ bool Interception::SmartInterception() {
   // Backs leave a ball that an opponent gets first, unless it is the one marking them.
   if (stop_rank >= 0 && IsBackRole(me.rolename) && own.cycles > TheirPlayer_CtrlOfBall(stop_rank).IT_inf.cycles) {
     Command probe;
-    if (!(their_count > 0 && their_order[0] == NearestOpponent() && intercept(own, probe) != 1)) return false;
+    const bool marker = their_count > 0 && &TheirPlayer_CtrlOfBall(0) == &wm::FieldInfo.TheirPlayer_Close2Me(0);
+    if (!(marker && intercept(own, probe) != 1)) return false;
   }
 
   Do_Intercept(own);

@@ -280,6 +280,21 @@ const float Kick::kMaxTurnAngle[19] = {0.0f,     5.7296f,  11.4592f, 17.7617f, 2
 
 Kick::Kick() = default;
 
+float Kick::OneKickReach(float direction) const {
+  const Ball& ball = wm::ball;
+  if (!ball.kickable) return ServerParam::OneKickSpeedMax();
+  const float push = std::min(Skill::action.Kickrate() * ServerParam::max_power, ServerParam::baccel_max);
+  const TVector<float> u = ball.speed_valid() ? ball.vel : TVector<float>();
+  const TVector<float> e = Polar2Vector(1.0f, direction);
+  // The ball leaves at u + k with |k| <= push: along e at most a + sqrt(push² - c²), with a
+  // and c the parts of u along and across e.
+  const float a = u.x * e.x + u.y * e.y;
+  const float c = u.x * e.y - u.y * e.x;
+  if (push * push < c * c) return 0.0f;
+  const float reach = a + std::sqrt(push * push - c * c);
+  return std::min(std::max(reach, 0.0f), ServerParam::ball_speed_max);
+}
+
 float Kick::smartkick(float speed, float direction, Command& command, KK_Mode mode) {
   command = Command();
   const Ball& ball = wm::ball;
@@ -428,7 +443,7 @@ int Kick::wisekick(float speed, float direction, Command& command, KK_Mode mode)
   // One kick, when it gets near enough.
   const float trial = mode == KK_Fast ? ServerParam::ball_speed_max : speed;
   const float got = smartkick(trial, direction, command, KK_Exact);
-  if (got > ClientParam::kick_threshold_factor * speed || got >= 1.9f) {
+  if (got > ClientParam::kick_threshold_factor * speed || got >= kOneKickStands) {
     const TVector<float> ball_next = wm::ball.pos + Polar2Vector(speed, direction);
     if ((ball_next - me.PredictPos(1)).mod() < me.player_size + ServerParam::ball_size) {
       Log::rec.LogAction(11, "Adjust 30");

@@ -198,8 +198,16 @@ class Kick {
   static const int kPlanners = 4;
   static const int kMaxObstacles = 3;
 
+  // A single kick at least this fast stands as the final kick of `wisekick`.
+  static constexpr float kOneKickStands = 1.9f;
+
   Kick();
 
+  // The fastest ball along a direction that one kick sends from the ball's present state
+  // (its velocity, and the kick rate where it lies), within the ball's largest acceleration
+  // and ball_speed_max; 0 when no kick sends it that way. Without a kickable ball: what
+  // one kick gives from rest.
+  float OneKickReach(float direction) const;
   // One kick towards a ball velocity; gives the ball speed that results (0, nothing
   // built, without a kickable ball).
   float smartkick(float speed, float direction, Command& command, KK_Mode mode);

@@ -392,3 +392,67 @@ TEST_F(MissAccountingTest, FlagsNeedACommandOfThePreviousCycleAndCountsNeedASens
 }
 
 }  // namespace
+
+namespace {
+
+// The server keeps a held ball in front of the goalkeeper, player size + ball size from its
+// centre. After a catch on the own goal line the keeper may turn and move during its free
+// kick, but no turn or move may carry the ball out of the field (over the goal line it
+// would be a goal); in play on, and for a goal kick, turns go out as asked.
+TEST_F(CommandTest, HoldingGoalkeeperKeepsTheBallInTheField) {
+  struct Case {
+    const char* what;
+    TeamPlayMode mode;
+    bool kick_mode;
+    float x, y, body, moment;
+    bool cut;  // the turn must be cut
+  };
+  const Case cases[] = {
+      {"on the goal line facing the goal", PM_My_Free_Kick, true, -52.2f, 0.0f, -10.0f, -176.0f, true},
+      {"on the goal line turning half away", PM_My_Free_Kick, true, -52.4f, 5.0f, 0.0f, 110.0f, true},
+      {"at the touch line corner", PM_My_Free_Kick, true, -50.0f, 33.8f, 0.0f, 90.0f, true},
+      {"well inside", PM_My_Free_Kick, true, -48.0f, 0.0f, 0.0f, 170.0f, false},
+      {"play on", PM_Play_On, false, -52.2f, 0.0f, -10.0f, -176.0f, false},
+      {"goal kick", PM_My_Goal_Kick, true, -52.2f, 0.0f, -10.0f, -176.0f, false},
+  };
+  const float r = wm::Self.player_size + ServerParam::ball_size;
+  auto inside = [&](float x, float y, float dir) {
+    const TVector<float> b = TVector<float>(x, y) + Polar2Vector(r, dir);
+    return std::fabs(b.x) <= ServerParam::semi_pitch_length && std::fabs(b.y) <= ServerParam::semi_pitch_width;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClientParam::goalie = true;
+    wm::situation.PlayMode = c.mode;
+    wm::situation.GoalieKickMode = c.kick_mode;
+    wm::Self.pos = TVector<float>(c.x, c.y);
+    wm::Self.bodyfacing = c.body;
+    wm::Self.speed = 0.0f;
+    Actions a;
+    a.PreProcess();
+    a.turn(c.moment);
+    float moment = 0.0f;
+    ASSERT_EQ(std::sscanf(sink.Take().c_str(), "(turn %f)", &moment), 1);
+    if (c.cut) {
+      EXPECT_TRUE(inside(c.x, c.y, c.body + moment)) << moment;
+      EXPECT_FALSE(inside(c.x, c.y, c.body + c.moment));
+    } else {
+      EXPECT_NEAR(moment, c.moment, 0.01f);
+    }
+  }
+  // A move to the line facing the goal brings the spot in.
+  wm::situation.PlayMode = PM_My_Free_Kick;
+  wm::situation.GoalieKickMode = true;
+  wm::Self.bodyfacing = 180.0f;
+  Actions a;
+  a.PreProcess();
+  a.move(-52.4f, 3.0f);
+  float x = 0.0f, y = 0.0f;
+  ASSERT_EQ(std::sscanf(sink.Take().c_str(), "(move %f %f)", &x, &y), 2);
+  EXPECT_TRUE(inside(x, y, 180.0f)) << x;
+  EXPECT_NEAR(y, 3.0f, 0.01f);
+  wm::situation.PlayMode = PM_Before_Kick_Off;
+  wm::situation.GoalieKickMode = false;
+}
+
+}  // namespace

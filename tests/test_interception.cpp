@@ -23,7 +23,9 @@
 #include "skills/goingthroughspeed.h"
 #include "skills/it_scheme_lib.h"
 #include "skills/skill.h"
+#include "support/fixed_scene.h"
 #include "support/udp_sink.h"
+#include "worldmodel/unknownplayer.h"
 #include "worldmodel/worldmodel.h"
 
 namespace {
@@ -229,6 +231,7 @@ TEST_F(InterceptionTable, SmartInterceptCommands) {
 TEST_F(InterceptionTable, AloneTheAgentIsTheController) {
   wm::ball.pos = TVector<float>(10, 0);
   wm::ball.vel = TVector<float>(-1, 0);
+  wm::FieldInfo.SetArounds();  // the lists the table reads, made first as in a cycle
   it.SetInterceptionInfo(true);
   EXPECT_EQ(it.my_count, 0);
   EXPECT_FLOAT_EQ(it.their_cycles, 1000.0f);
@@ -267,6 +270,7 @@ TEST_F(InterceptionTable, FasterOpponentStopsABackButNotForTheirKeeperInHisArea)
   near.pos = TVector<float>(29, 11);
   near.vel = TVector<float>();
   near.is_goalie = false;
+  wm::FieldInfo.SetArounds();  // the lists the table reads, made first as in a cycle
   it.SetInterceptionInfo(true);
   ASSERT_EQ(it.their_count, 2);
   ASSERT_EQ(it.their_order[0], 12);
@@ -282,10 +286,44 @@ TEST_F(InterceptionTable, FasterOpponentStopsABackButNotForTheirKeeperInHisArea)
   wm::Self.SetRole(9, "FC");
 }
 
+// Most opponents beyond 20 m are seen without number. One such opponent stands beside the
+// ball's path, a back farther off: the table ranks him (slot 45) first, he is the next
+// controller and the back leaves the ball; a table of numbered players only would not see
+// him and send the back.
+TEST_F(InterceptionTable, OpponentSeenWithoutNumberIsRankedAndStopsABack) {
+  ClearPlayers();
+  wm::Self.SetRole(2, "DC");
+  wm::Self.pos = TVector<float>(0, 0);
+  wm::ball.pos = TVector<float>(12, 0);
+  wm::ball.vel = TVector<float>(-1.2f, 0);
+  VisualUnkPlayer seen;
+  seen.dist = 8.0f;
+  seen.time = wm::situation.CurrentTime;
+  ASSERT_TRUE(wm::UnknownTheirPlayerList.EnList(seen));
+  Player& opp = PutPlayer(wm::UnknownTheirPlayerList.Item(wm::UnknownTheirPlayerList.count - 1), 7.0f, 1.0f);
+  opp.SetDefaultType();
+  opp.vel = TVector<float>();
+  wm::FieldInfo.SetArounds();
+  it.SetInterceptionInfo(true);
+  ASSERT_EQ(it.their_count, 1);
+  EXPECT_EQ(it.their_order[0], 45);
+  EXPECT_LT(it.their_cycles, wm::Self.IT_inf.cycles);
+  EXPECT_EQ(wm::situation.FutureController, 45);
+  EXPECT_FALSE(it.SmartInterception());
+  // Without him the back goes.
+  ClearPlayers();
+  wm::FieldInfo.SetArounds();
+  it.SetInterceptionInfo(true);
+  EXPECT_EQ(wm::situation.FutureController, 9);
+  EXPECT_TRUE(it.SmartInterception());
+  wm::Self.SetRole(9, "FC");
+}
+
 TEST_F(InterceptionTable, ChaseAfterDribbleTimeline) {
   // Started at cycle 100: it runs while it is asked every cycle, for at most 10 cycles.
   wm::ball.pos = TVector<float>(5, 0);
   wm::ball.vel = TVector<float>(1, 0);
+  wm::FieldInfo.SetArounds();  // the lists the table reads, made first as in a cycle
   it.SetInterceptionInfo(true);
   it.it_schemes.AddGoing(IT_after_dribble::Generate());
   for (int t = 100; t <= 112; ++t) {
@@ -350,6 +388,7 @@ TEST_F(InterceptionTable, ClosedLoopOnTheServerModel) {
       if (SenseTruth(model, me)) break;
       wm::SetCurrentCycle(1000 + used);
       Skill::action.PreProcess();
+      wm::FieldInfo.SetArounds();  // the lists the table reads, made first as in a cycle
       it.SetInterceptionInfo(true);
       if (first_estimate < 0) first_estimate = wm::Self.IT_inf.cycles;
       Command cmd;
@@ -359,6 +398,55 @@ TEST_F(InterceptionTable, ClosedLoopOnTheServerModel) {
     EXPECT_LT(used, 40) << c.bx;
     EXPECT_NEAR(used, first_estimate, 2.0f) << c.bx << "," << c.by;
   }
+}
+
+// A pass that runs behind the receiver's back, close to him; an opponent stands farther
+// from its path. A back goes for it and gets it before the opponent can: with a plan that
+// needs him to dash backwards he would stand still (the server moves nobody on a negative
+// dash) while his count ran down, and let the ball pass to the opponent.
+TEST_F(InterceptionTable, ReceiverNearestThePathGoesForABallBehindHim) {
+  struct Case {
+    const char* what;
+    double bx, by, vx, vy;
+    float ox, oy;
+  };
+  const Case cases[] = {
+      {"steep, 2 m behind", -1.12, 5.01, -0.31, -1.77, 4.0f, -8.0f},
+      {"across, 2 m behind", 1.39, 5.87, -1.20, -2.08, 4.0f, -8.0f},
+      {"flat, 2 m behind", 1.89, 3.27, -1.38, -1.16, 4.0f, -8.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearPlayers();
+    wm::Self.SetRole(2, "DC");
+    int me = 0;
+    const std::unique_ptr<servermodel::Model> game = AgentAloneOnTheModel(0, {c.bx, c.by}, {c.vx, c.vy}, me);
+    servermodel::Model& model = *game;
+    Player& opp = PutPlayer(wm::TheirTeam[3], c.ox, c.oy);
+    opp.SetDefaultType();
+    opp.vel = TVector<float>();
+    opp.is_goalie = false;
+    testsupport::UdpSink sink;
+    int used = 0;
+    for (; used < 12; ++used) {
+      if (SenseTruth(model, me)) break;
+      // The opponent stands; the ball must not have reached him first.
+      ASSERT_GT((wm::ball.pos - opp.pos).mod(), opp.kickable_area) << used;
+      wm::SetCurrentCycle(1000 + used);
+      Skill::action.PreProcess();
+      Agent::mediator.ResetBuffer();
+      wm::FieldInfo.SetArounds();
+      it.SetInterceptionInfo(true);
+      if (!it.SmartInterception()) break;
+      PrioredCommand best;
+      Agent::mediator.Getbestaction(best);
+      ASSERT_EQ(best.action_type, Action_interception);
+      Play(model, me, best, sink);
+    }
+    EXPECT_TRUE(SenseTruth(model, me)) << used;
+  }
+  ClearPlayers();
+  wm::Self.SetRole(9, "FC");
 }
 
 // A still ball 3 m from the agent, nobody else near; a teammate far off, out of sight,
@@ -385,6 +473,7 @@ TEST_F(InterceptionTable, StillBallIsFetchedPastATeammateWithASpentCount) {
     wm::SetCurrentCycle(1000 + used);
     Skill::action.PreProcess();
     Agent::mediator.ResetBuffer();
+    wm::FieldInfo.SetArounds();  // the lists the table reads, made first as in a cycle
     it.SetInterceptionInfo(false);
     EXPECT_GT(mate.IT_inf.cycles, wm::Self.IT_inf.cycles) << used;
     ASSERT_TRUE(it.SmartInterception()) << used;

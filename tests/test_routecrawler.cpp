@@ -15,6 +15,8 @@
 #include "runtime/clientparam.h"
 #include "runtime/serverparam.h"
 #include "servermodel/model.h"
+#include "skills/kick.h"
+#include "skills/skill.h"
 #include "support/self_state.h"
 #include "worldmodel/worldmodel.h"
 
@@ -486,6 +488,55 @@ TEST(PassDepotScene, SceneFileGivesTheConsideredPlayers) {
 // ---------------------------------------------------------------------------------------
 // On the server model: the ball kicked at the chosen speed reaches the receiver first
 // ---------------------------------------------------------------------------------------
+
+// A far, open teammate asks for the fastest pass. It is planned at what the kick gives:
+// at most what one kick gives (2.7 on the current server, whose top ball speed is 3.0),
+// and no more than one kick gives from where the ball lies, when that kick is strong
+// enough to stand as the final one. The kick the pass makes, played on the server model,
+// sends the ball at the planned speed.
+TEST_F(DepotTest, TheFastestPassIsKickedAtItsPlannedSpeed) {
+  struct Case {
+    const char* what;
+    float bx, by, vx, vy;
+  };
+  const Case cases[] = {
+      {"ball at the ideal spot", 0.4f, 0.0f, 0.0f, 0.0f},
+      {"ball off the foot", 0.5f, 0.5f, 0.0f, 0.0f},
+      {"ball rolling on", 0.5f, -0.2f, 0.3f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::PlaceBall(c.bx, c.by, c.vx, c.vy);
+    Place(2, 40.0f, 0.0f);
+    Place(12, 20.0f, 6.0f);
+    Run();
+    const PassInfo* fastest = nullptr;
+    for (int i = 0; i < depot.PoolCount; ++i)
+      if (depot.Pool[i].Receiver == 2 && (fastest == nullptr || depot.Pool[i].Speed > fastest->Speed))
+        fastest = &depot.Pool[i];
+    ASSERT_NE(fastest, nullptr);
+    ASSERT_GT(fastest->Speed, 1.9f);  // the pass needs a fast ball
+    EXPECT_LE(fastest->Speed, ServerParam::OneKickSpeedMax() + 1e-4f);
+
+    Skill::action.PreProcess();
+    Command kick;
+    ASSERT_EQ(Skill::kick.oakick(fastest->Speed, fastest->Direction, kick, KK_Exact), KR_Final);
+    servermodel::Config config;
+    servermodel::Model model(config);
+    const int holder = model.add_player("Alpha");
+    model.kick_off();
+    model.set_play_mode(servermodel::PlayMode{servermodel::Mode::PlayOn, 0});
+    model.place_player(holder, servermodel::Vec{wm::Self.pos.x, wm::Self.pos.y}, wm::Self.bodyfacing);
+    model.place_ball(servermodel::Vec{wm::ball.pos.x, wm::ball.pos.y}, servermodel::Vec{c.vx, c.vy});
+    char text[64];
+    std::snprintf(text, sizeof text, "(kick %.2f %.2f)", kick.param1, kick.param2);
+    model.receive(holder, text);
+    model.step();
+    const servermodel::Vec v = model.ball().vel;
+    const double kicked = std::sqrt(v.x * v.x + v.y * v.y) / ServerParam::ball_decay;
+    EXPECT_NEAR(kicked, fastest->Speed, 0.05) << text;
+  }
+}
 
 TEST_F(DepotTest, KickedOnTheServerModelTheReceiverGetsTheBallFirst) {
   Place(2, 18.5f, 4.0f);

@@ -322,6 +322,7 @@ TEST_F(Say, AttentionGoesToTheFastestTeammateToAFreeBall) {
   Know(wm::MyTeam[2], TVector<float>(25, 10), 0.0f);
   std::snprintf(wm::MyTeam[1].rolename, sizeof wm::MyTeam[1].rolename, "DL");
   std::snprintf(wm::MyTeam[2].rolename, sizeof wm::MyTeam[2].rolename, "DR");
+  wm::FieldInfo.SetArounds();
   Skill::interception.SetInterceptionInfo(true);
   ASSERT_EQ(Skill::interception.MyPlayer_CtrlOfBall(0).unum, 2);
   FieldState& s = wm::situation.current;
