@@ -4,6 +4,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,9 +51,6 @@ pthread_t siginf;
 pthread_t sigctrl;
 bool siginf_started = false;
 bool sigctrl_started = false;
-
-// The control thread's own bookkeeping of the cycles it handled.
-int last_handled_cycle = -1;
 
 double now_ms() {
   UniformTime now = World::stopwatch.Now();
@@ -108,10 +106,11 @@ CycleWait DecideCycleWait(const CycleWaitInput& in) {
     }
   }
   if (in.clock_running) {
-    // Half a step: 50 ms at the normal step, and never past the next sense_body when the
-    // server runs faster.
+    // 50 ms, but never more than half a step: on a server that runs faster than the
+    // normal 100 ms step (at 20 ms a cycle, say) a fixed 50 ms would keep the thread
+    // waiting past the next sense_body, and every cycle after it would be handled late.
     out.kind = CycleWaitKind::Sound;
-    out.milliseconds = static_cast<int>(0.5f * in.step);
+    out.milliseconds = static_cast<int>(std::min(50.0f, 0.5f * in.step));
   }
   return out;
 }
@@ -199,9 +198,8 @@ void* InfProc(void*) {
                                 World::stopwatch.GetRawData(SenseReceived, sense)));
     }
   }
+  // The control thread is not woken here: the watchdog finds the link silent and wakes it.
   ServerAlive.store(0);
-  // A control thread waiting for the next cycle learns that the link is gone.
-  SetEvent(newsenseinfo_event);
   infthread_exit.store(true);
   return nullptr;
 }
@@ -225,10 +223,11 @@ void* CtrlProc(void*) {
     watch.TimeNow(ControlWake, t);
     watch.Estimate_correction_factor();
 
-    if (clock_running && t - 1 > last_handled_cycle) {
-      my_error("Miss %d cycles?", t - 1 - last_handled_cycle);
+    int& last_handled = wm::situation.LastControlTime;
+    if (clock_running && t - 1 > last_handled) {
+      my_error("Miss %d cycles?", t - 1 - last_handled);
     }
-    last_handled_cycle = t;
+    last_handled = t;
 
     const float step = static_cast<float>(ServerParam::simulator_step);
     CycleWaitInput in;

@@ -39,7 +39,10 @@ const WaitCase kWaitCases[] = {
     {"step 20, see due at 5 ms", {20, 24, false, true, 30, 25, 1}, CycleWaitKind::Sound, 10, false},
     {"step 20, see already here", {20, 24, true, true, 30, 10, 1}, CycleWaitKind::Sound, 10, false},
     {"step 20, clock stopped", {20, 24, true, false, 30, 10, 1}, CycleWaitKind::None, 0, false},
-    {"slow server: step 200, see already here", {200, 48, true, true, 300, 150, 20}, CycleWaitKind::Sound, 100, false},
+    // A slow server (step 200) still gets the 50 ms say wait, not half its step.
+    {"slow server: step 200, see already here", {200, 48, true, true, 300, 150, 20}, CycleWaitKind::Sound, 50, false},
+    {"step 120, see already here", {120, 24, true, true, 150, 140, 3}, CycleWaitKind::Sound, 50, false},
+    {"step 80: half a step", {80, 24, true, true, 150, 140, 3}, CycleWaitKind::Sound, 40, false},
 };
 
 TEST(ControlThreadWaitRule, Table) {
