@@ -244,6 +244,41 @@ TEST(See, ViewQualityCheckedForEveryObject) {
   EXPECT_EQ(lines, 2) << console;
 }
 
+// An object that goes on past its pointing direction is reported as such; text that stops
+// the reading earlier is reported as unreadable, not as an object with too much data. The
+// next object is read either way.
+TEST(See, ObjectDataTooLongOrUnreadable) {
+  const struct {
+    const char* object;
+    const char* line;  // the console line, or "" for none
+  } cases[] = {
+      {"((p \"Beta\" 4) 10 20 0.1 0.2 30 40 50)", ""},
+      {"((p \"Beta\" 4) 10 20 0.1 0.2 30 40 50 60)", "Should be done with object info here"},
+      {"((b) 10 20 0.1 0.2 30 40 50 60)", "Should be done with object info here"},
+      {"((b) 10 x)", "Unreadable object data skipped: 'x)"},
+      {"((p \"Beta\" 4) 10 20 0.1 ?? 30)", "Unreadable object data skipped: '?? 30)"},
+  };
+  for (const auto& c : cases) {
+    Fresh();
+    enable_my_error = 1;
+    testing::internal::CaptureStdout();
+    Perceptron::sensory.Parse((std::string("(see 9 ") + c.object + " ((f c) 15 0))").c_str());
+    const std::string console = testing::internal::GetCapturedStdout();
+    enable_my_error = 0;
+    if (*c.line == '\0') {
+      EXPECT_EQ(console, "") << c.object;
+    } else {
+      EXPECT_NE(console.find(c.line), std::string::npos) << c.object << "\n" << console;
+      const char* other = console.find("Should be done") != std::string::npos &&
+                                  std::string(c.line).rfind("Unreadable", 0) == 0
+                              ? "Should be done"
+                              : nullptr;
+      EXPECT_EQ(other, nullptr) << c.object << "\n" << console;
+    }
+    EXPECT_EQ(Perceptron::sensory.MarkerCountOf(9), 1) << c.object;
+  }
+}
+
 // Fullstate values go to the records the player lookup names: the own number is the
 // agent's record, the opponents' numbers theirs.
 TEST(Fullstate, ValuesReachTheAgentAndThePlayers) {

@@ -2,6 +2,7 @@
 // handshake, and how a run ends.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,8 @@ struct HandshakeCase {
   std::string reply;
   std::string init;  // as sent, with its NUL
 };
+
+void PrintTo(const HandshakeCase& c, std::ostream* os) { *os << c.name; }
 
 class Handshake : public ::testing::TestWithParam<HandshakeCase> {};
 
