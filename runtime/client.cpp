@@ -74,11 +74,18 @@ void ResetEvent(Event& event) {
   event.signalled = false;
 }
 
+// A waiter woken with the flag still clear (a spurious wake-up) waits on, rather than
+// going on as after a signal: the only untimed wait is the control thread's for the next
+// sense_body, and a cycle begun without one would be handled twice. The link going down
+// ends the wait as well.
 void WaitEvent(Event& event) {
   std::unique_lock<std::mutex> lock(event.mutex);
   event.cond.wait(lock, [&] { return event.signalled || ServerAlive.load() == 0; });
 }
 
+// The same for a timed wait: a spurious wake-up waits on until the deadline. The deadline
+// is taken on the monotonic clock, so that a change of the time of day cannot stretch or
+// cut a wait.
 bool WaitEventFor(Event& event, int milliseconds) {
   std::unique_lock<std::mutex> lock(event.mutex);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -121,6 +128,17 @@ int DecisionTimeBin(double ms) {
     if (ms < bounds[bin]) return bin;
   }
   return 6;
+}
+
+bool ReportDue(int t, int every, int rearm_every, bool& disarmed) {
+  if (every <= 0 || rearm_every <= 0) return false;
+  bool due = false;
+  if (t % every == 0 && !disarmed) {
+    due = true;
+    disarmed = true;
+  }
+  if (t % rearm_every == 1) disarmed = false;
+  return due;
 }
 
 bool TeamNameIsSendable(const char* name, int max_length) {
@@ -308,7 +326,7 @@ void* CtrlProc(void*) {
                    &AI_Cost::count50_above};
     ++*bins[DecisionTimeBin(cost)];
 
-    if (t % 2000 == 0 && !AI_Cost::stopped) {
+    if (ReportDue(t, 2000, 1000, AI_Cost::stopped)) {
       const char* format = "AI MAX=%.2f/Average=%.2f||(0)%d(5)%d(10)%d(15)%d(20)%d(30)%d(50)(above)%d";
       my_error(format, AI_Cost::max, AI_Cost::averagecost, AI_Cost::count0_5, AI_Cost::count5_10,
                AI_Cost::count10_15, AI_Cost::count15_20, AI_Cost::count20_30, AI_Cost::count30_50,
@@ -318,17 +336,11 @@ void* CtrlProc(void*) {
                            AI_Cost::count5_10, AI_Cost::count10_15, AI_Cost::count15_20,
                            AI_Cost::count20_30, AI_Cost::count30_50, AI_Cost::count50_above);
       }
-      AI_Cost::stopped = true;
     }
-    if (t % 1000 == 1) AI_Cost::stopped = false;
 
     // A half time that did not convert to a positive number of cycles reports nothing.
-    if (ServerParam::half_time > 0) {
-      if (t % ServerParam::half_time == 0 && !showWaitStopped) {
-        my_error("Total Wait = %d, Total Fail = %d", sight_waits, sight_fails);
-        showWaitStopped = true;
-      }
-      if (t % ServerParam::half_time == 1) showWaitStopped = false;
+    if (ReportDue(t, ServerParam::half_time, ServerParam::half_time, showWaitStopped)) {
+      my_error("Total Wait = %d, Total Fail = %d", sight_waits, sight_fails);
     }
 
     if (wm::isTimeOver.load()) {
@@ -358,6 +370,11 @@ void SeedRandom() {
 }
 
 int InitInstance() {
+  // A team name the init cannot carry is refused before anything is sent, rather than
+  // left to the server's error reply: the server reads a team name only up to a
+  // parenthesis and accepts an init whose name goes on after one, under the cut name, so
+  // a player named "a)b" would play as "a" and take every teammate it sees for an
+  // opponent. Blanks, quotes and an empty name are refused alike.
   if (!TeamNameIsSendable(Perceptron::MyTeamName, static_cast<int>(sizeof Perceptron::MyTeamName) - 1)) {
     my_error("Team name '%s' cannot be sent to the server: it must be one word of 1 to %d "
              "characters without blanks, parentheses or quotes",
