@@ -547,6 +547,9 @@ void CBitAuditory::ReadCtrl(CParseBit& in, int speaker) {
   wm::ball.Parse_HearVel(TimedData<NoiseVector>(NoiseVector(0.0f, 0.0f, 0.0f), HearTime));
 }
 
+// Only the teammate and opponent slots take the mark, never the agent's own record (the
+// lookup gives that for the own number): whether the agent controls the ball is what it
+// senses itself, and a teammate's message of the cycle before must not override it.
 void CBitAuditory::HearBallController(int n) {
   for (int i = 0; i < 11; ++i) {
     for (Player* p : {&wm::MyTeam[i], &wm::TheirTeam[i]}) {

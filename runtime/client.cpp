@@ -459,7 +459,9 @@ bool CheckServer() {
 
 namespace {
 
-// Stops the worker threads that were started, then releases the link.
+// Stops the worker threads that were started, then releases the link. The threads are
+// joined rather than their exit flags polled for up to five seconds: a receive thread
+// blocked in its receive is woken by shutting the socket down, so both end at once.
 void stop_threads_and_link() {
   ServerAlive.store(0);
   SetEvent(newsenseinfo_event);
