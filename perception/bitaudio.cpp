@@ -79,7 +79,14 @@ int CompleteCode(int c, int A, int W, int g, int max) {
 
 // Whether a reference with uncertainty r (metres) decodes the fields of widths wx, wy
 // right: the uncertainty, in code units of each axis, within the largest delta of its
-// width.
+// width. A sent field of width W completes right only while the true code lies within
+// 2^(W-1) codes of the reference's, and a code is 0.83 m in x and 1.08 m in y; so the
+// test is made per axis in code units, not in metres against the wider of the two widths.
+// A test in metres would take references uncertain by up to 15 m for 5-bit fields (which
+// hold only to about 13 m in x) and up to 31 m for 6/5-bit player fields (whose 5-bit y
+// holds to about 17 m), and such a reference can decode a position 26 m or more off. The
+// limits that result: 12.4 m for 5/5 fields (ball, pass, control and players), 16.2 m for
+// players at 6/5 or 6/6.
 bool ReferenceFits(float r, int wx, int wy) {
   const float rx = r * 127.0f / ServerParam::pitch_length;
   const float ry = r * 63.0f / ServerParam::pitch_width;
@@ -540,6 +547,9 @@ void CBitAuditory::ReadCtrl(CParseBit& in, int speaker) {
   wm::ball.Parse_HearVel(TimedData<NoiseVector>(NoiseVector(0.0f, 0.0f, 0.0f), HearTime));
 }
 
+// Only the teammate and opponent slots take the mark, never the agent's own record (the
+// lookup gives that for the own number): whether the agent controls the ball is what it
+// senses itself, and a teammate's message of the cycle before must not override it.
 void CBitAuditory::HearBallController(int n) {
   for (int i = 0; i < 11; ++i) {
     for (Player* p : {&wm::MyTeam[i], &wm::TheirTeam[i]}) {

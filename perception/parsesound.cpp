@@ -210,7 +210,7 @@ void ParseSoundV8::Parse_Sound(int T, const char* text) {
   SayerNumber = speaker;
   if (cursor[0] != ' ' || cursor[1] != '"') return;  // the message itself was not heard
   TeamSayTaken = true;
-  World::stopwatch.TimeArrival(TeamSayReceived, Perceptron::sensory.LastSenseTime);
+  World::stopwatch.TimeArrival(TeamSayReceived, World::stopwatch.CurrentCycle());
   Perceptron::auditorysystem.ProcessMsg(cursor + 2, speaker, T);
 }
 

@@ -166,6 +166,25 @@ void VisualInfoProcess::SeeBall(float d, float a, float dchg, float achg, int T)
   wm::ball.set_chinfo(dchg, achg, T);
 }
 
+void VisualInfoProcess::SeePlayer(Player& p, float a, float pointdir, bool tackle, int T) {
+  p.set_polar(a, T);
+  p.set_arm_tackle(pointdir, tackle, T);
+}
+
+void VisualInfoProcess::SeePlayer(Player& p, float d, float a, float pointdir, bool tackle, int T) {
+  p.set_polar(a, d, T);
+  p.set_arm_tackle(pointdir, tackle, T);
+}
+
+void VisualInfoProcess::SeePlayer(Player& p, float d, float a, float dchg, float achg,
+                                  float bodyfacing, float headfacing, float pointdir, bool tackle,
+                                  int T) {
+  p.set_polar(a, d, T);
+  p.set_chinfo(dchg, achg, T);
+  if (bodyfacing != ABSENT && headfacing != ABSENT) p.set_fcinfo(bodyfacing, headfacing, T);
+  p.set_arm_tackle(pointdir, tackle, T);
+}
+
 void VisualInfoProcess::UpdateUnkPlayers(int T) {
   if (!HasSight(T)) return;
   UnkPlayerSight* lists[3] = {UnkMineOf(T), UnkTheirsOf(T), UnkTeamlessOf(T)};
@@ -759,8 +778,10 @@ void ParseVisualV8::ParseData() {
   }
   tackle = tackle_mark;
   if (*cursor != ')') {
-    if (*cursor && complete) my_error("Should be done with object info here");
-    else if (*cursor) my_error("Should be done with object info here");
+    // Past the pointing direction the object must end. Text that stopped the reading
+    // before that is not an object's data at all.
+    if (complete) my_error("Should be done with object info here");
+    else if (*cursor) my_error("Unreadable object data skipped: '%.20s'", cursor);
     advance_to(')', cursor);
   }
   if (*cursor) ++cursor;
@@ -773,17 +794,13 @@ void ParseVisualV8::OBJisPlayer() {
     if (side == OwnSide()) IdentifyMyGoalie(unum, goalie);
     else IdentifyTheirGoalie(unum, goalie);
     if (quality == 1) {
-      p.set_polar(dir, sighttime);
+      SeePlayer(p, dir, pointdir, tackle, sighttime);
     } else if (dirchg != ABSENT) {
-      p.set_polar(dir, dist, sighttime);
-      p.set_chinfo(distchg, dirchg, sighttime);
-      if (bodyfacing != ABSENT && headfacing != ABSENT)
-        p.set_fcinfo(bodyfacing, headfacing, sighttime);
+      SeePlayer(p, dist, dir, distchg, dirchg, bodyfacing, headfacing, pointdir, tackle, sighttime);
     } else {
       my_error("Should know dirChng when know number");
-      p.set_polar(dir, dist, sighttime);
+      SeePlayer(p, dist, dir, pointdir, tackle, sighttime);
     }
-    p.set_arm_tackle(pointdir, tackle, sighttime);
     return;
   }
   if (quality == 1) return;

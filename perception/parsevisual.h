@@ -10,6 +10,8 @@
 #include "runtime/geometry.h"
 #include "runtime/utils.h"
 
+class Player;
+
 // The landmarks, in the order the pitch builds its landmark objects.
 enum MarkerType {
   Goal_L, Goal_R, Flag_C, Flag_CT, Flag_CB, Flag_LT, Flag_LB, Flag_RT, Flag_RB,
@@ -90,6 +92,13 @@ class VisualInfoProcess {
   void SeeBall(float dir, int T);
   void SeeBall(float dist, float dir, int T);
   void SeeBall(float dist, float dir, float distchg, float dirchg, int T);
+  // A numbered player: direction only; distance and direction; or distance, direction,
+  // their changes and the body and head directions (left out when not given). Each form
+  // also records the pointing arm and the tackle.
+  void SeePlayer(Player& player, float dir, float pointdir, bool tackle, int T);
+  void SeePlayer(Player& player, float dist, float dir, float pointdir, bool tackle, int T);
+  void SeePlayer(Player& player, float dist, float dir, float distchg, float dirchg,
+                 float bodyfacing, float headfacing, float pointdir, bool tackle, int T);
 
   // Readers of the per-sight records. A cycle whose slot holds another sight reads
   // as empty.

@@ -4,6 +4,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,9 +53,6 @@ pthread_t sigctrl;
 bool siginf_started = false;
 bool sigctrl_started = false;
 
-// The control thread's own bookkeeping of the cycles it handled.
-int last_handled_cycle = -1;
-
 double now_ms() {
   UniformTime now = World::stopwatch.Now();
   return static_cast<double>(now.sec) * 1000.0 + static_cast<double>(now.usec) * 0.001;
@@ -77,11 +75,18 @@ void ResetEvent(Event& event) {
   event.signalled = false;
 }
 
+// A waiter woken with the flag still clear (a spurious wake-up) waits on, rather than
+// going on as after a signal: the only untimed wait is the control thread's for the next
+// sense_body, and a cycle begun without one would be handled twice. The link going down
+// ends the wait as well.
 void WaitEvent(Event& event) {
   std::unique_lock<std::mutex> lock(event.mutex);
   event.cond.wait(lock, [&] { return event.signalled || ServerAlive.load() == 0; });
 }
 
+// The same for a timed wait: a spurious wake-up waits on until the deadline. The deadline
+// is taken on the monotonic clock, so that a change of the time of day cannot stretch or
+// cut a wait.
 bool WaitEventFor(Event& event, int milliseconds) {
   std::unique_lock<std::mutex> lock(event.mutex);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -109,10 +114,11 @@ CycleWait DecideCycleWait(const CycleWaitInput& in) {
     }
   }
   if (in.clock_running) {
-    // Half a step: 50 ms at the normal step, and never past the next sense_body when the
-    // server runs faster.
+    // 50 ms, but never more than half a step: on a server that runs faster than the
+    // normal 100 ms step (at 20 ms a cycle, say) a fixed 50 ms would keep the thread
+    // waiting past the next sense_body, and every cycle after it would be handled late.
     out.kind = CycleWaitKind::Sound;
-    out.milliseconds = static_cast<int>(0.5f * in.step);
+    out.milliseconds = static_cast<int>(std::min(50.0f, 0.5f * in.step));
   }
   return out;
 }
@@ -123,6 +129,17 @@ int DecisionTimeBin(double ms) {
     if (ms < bounds[bin]) return bin;
   }
   return 6;
+}
+
+bool ReportDue(int t, int every, int rearm_every, bool& disarmed) {
+  if (every <= 0 || rearm_every <= 0) return false;
+  bool due = false;
+  if (t % every == 0 && !disarmed) {
+    due = true;
+    disarmed = true;
+  }
+  if (t % rearm_every == 1) disarmed = false;
+  return due;
 }
 
 bool TeamNameIsSendable(const char* name, int max_length) {
@@ -202,9 +219,8 @@ void* InfProc(void*) {
                                 World::stopwatch.GetRawData(SenseReceived, sense)));
     }
   }
+  // The control thread is not woken here: the watchdog finds the link silent and wakes it.
   ServerAlive.store(0);
-  // A control thread waiting for the next cycle learns that the link is gone.
-  SetEvent(newsenseinfo_event);
   infthread_exit.store(true);
   return nullptr;
 }
@@ -228,10 +244,11 @@ void* CtrlProc(void*) {
     watch.TimeNow(ControlWake, t);
     watch.Estimate_correction_factor();
 
-    if (clock_running && t - 1 > last_handled_cycle) {
-      my_error("Miss %d cycles?", t - 1 - last_handled_cycle);
+    int& last_handled = wm::situation.LastControlTime;
+    if (clock_running && t - 1 > last_handled) {
+      my_error("Miss %d cycles?", t - 1 - last_handled);
     }
-    last_handled_cycle = t;
+    last_handled = t;
 
     const float step = static_cast<float>(ServerParam::simulator_step);
     CycleWaitInput in;
@@ -312,7 +329,7 @@ void* CtrlProc(void*) {
                    &AI_Cost::count50_above};
     ++*bins[DecisionTimeBin(cost)];
 
-    if (t % 2000 == 0 && !AI_Cost::stopped) {
+    if (ReportDue(t, 2000, 1000, AI_Cost::stopped)) {
       const char* format = "AI MAX=%.2f/Average=%.2f||(0)%d(5)%d(10)%d(15)%d(20)%d(30)%d(50)(above)%d";
       my_error(format, AI_Cost::max, AI_Cost::averagecost, AI_Cost::count0_5, AI_Cost::count5_10,
                AI_Cost::count10_15, AI_Cost::count15_20, AI_Cost::count20_30, AI_Cost::count30_50,
@@ -322,17 +339,11 @@ void* CtrlProc(void*) {
                            AI_Cost::count5_10, AI_Cost::count10_15, AI_Cost::count15_20,
                            AI_Cost::count20_30, AI_Cost::count30_50, AI_Cost::count50_above);
       }
-      AI_Cost::stopped = true;
     }
-    if (t % 1000 == 1) AI_Cost::stopped = false;
 
     // A half time that did not convert to a positive number of cycles reports nothing.
-    if (ServerParam::half_time > 0) {
-      if (t % ServerParam::half_time == 0 && !showWaitStopped) {
-        my_error("Total Wait = %d, Total Fail = %d", sight_waits, sight_fails);
-        showWaitStopped = true;
-      }
-      if (t % ServerParam::half_time == 1) showWaitStopped = false;
+    if (ReportDue(t, ServerParam::half_time, ServerParam::half_time, showWaitStopped)) {
+      my_error("Total Wait = %d, Total Fail = %d", sight_waits, sight_fails);
     }
 
     if (wm::isTimeOver.load()) {
@@ -364,6 +375,11 @@ unsigned SeedRandom() {
 }
 
 int InitInstance() {
+  // A team name the init cannot carry is refused before anything is sent, rather than
+  // left to the server's error reply: the server reads a team name only up to a
+  // parenthesis and accepts an init whose name goes on after one, under the cut name, so
+  // a player named "a)b" would play as "a" and take every teammate it sees for an
+  // opponent. Blanks, quotes and an empty name are refused alike.
   if (!TeamNameIsSendable(Perceptron::MyTeamName, static_cast<int>(sizeof Perceptron::MyTeamName) - 1)) {
     my_error("Team name '%s' cannot be sent to the server: it must be one word of 1 to %d "
              "characters without blanks, parentheses or quotes",
@@ -452,7 +468,9 @@ bool CheckServer() {
 
 namespace {
 
-// Stops the worker threads that were started, then releases the link.
+// Stops the worker threads that were started, then releases the link. The threads are
+// joined rather than their exit flags polled for up to five seconds: a receive thread
+// blocked in its receive is woken by shutting the socket down, so both end at once.
 void stop_threads_and_link() {
   ServerAlive.store(0);
   SetEvent(newsenseinfo_event);

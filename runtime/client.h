@@ -79,13 +79,18 @@ struct CycleWait {
 };
 
 // The wait rule: wait for this cycle's see when it is due early enough in the cycle and
-// there is more than 5 ms left to wait for it; otherwise, while the clock runs, wait up
-// for half a step (50 ms at the normal step) for a teammate's say message.
+// there is more than 5 ms left to wait for it; otherwise, while the clock runs, wait
+// 50 ms, and never more than half a step, for a teammate's say message.
 CycleWait DecideCycleWait(const CycleWaitInput& in);
 // How long a sight wait may last from now: step - 0.25 * cost - since_sense, truncated.
 int SightWaitMs(float step, float cost, float since_sense);
 // The histogram bin (0 .. 6) of a decision time: bounds 5, 10, 15, 20, 30, 50 ms.
 int DecisionTimeBin(double milliseconds);
+// Whether a periodic report is printed at cycle t: t a multiple of `every` while the
+// report is armed, which disarms it; a cycle t with t mod `rearm_every` equal to 1 arms it
+// again. So a cycle handled twice (the clock stood still) prints once. Non-positive
+// periods print nothing.
+bool ReportDue(int t, int every, int rearm_every, bool& disarmed);
 // Whether a team name can be carried by the init command: one word of printable
 // characters without parentheses or quotes, 1 to max_length characters.
 bool TeamNameIsSendable(const char* name, int max_length);

@@ -296,6 +296,9 @@ void GetOptions(int argc, const char* const* argv) {
                 Perceptron::MyTeamName, ClientParam::Number);
   ClientParam::turnball_radius_threshold =
       ServerParam::ball_size + ServerParam::player_size + ClientParam::collision_buffer;
+  wm::PitchInfo.diagonal =
+      std::sqrt(ServerParam::pitch_width * ServerParam::pitch_width +
+                ServerParam::pitch_length * ServerParam::pitch_length);
   float half_speed = 0.5f * ServerParam::ball_speed_max;
   ClientParam::safecatch_width = std::sqrt(
       ServerParam::catch_area_l * ServerParam::catch_area_l - half_speed * half_speed);

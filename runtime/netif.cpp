@@ -21,7 +21,7 @@ void (*Network::dropped_command)(const char*) = nullptr;
 
 namespace {
 
-enum class Receipt { Taken, Dropped, WouldBlock, Failed };
+enum class Receipt { Taken, Empty, Dropped, WouldBlock, Failed };
 
 // Reads one datagram. A datagram is taken only from the server: before the reply to the
 // init has arrived, from any port of the server's host (and its port then becomes the
@@ -55,7 +55,7 @@ Receipt receive_one(char* buffer, Socket* socket, int flags) {
     socket->server_port.store(from.sin_port);
     socket->peer_locked.store(true);
   }
-  if (n == 0) return Receipt::Dropped;
+  if (n == 0) return Receipt::Empty;
   return Receipt::Taken;
 }
 
@@ -110,9 +110,10 @@ int Network::receive_message(char* buffer, Socket* socket) {
   for (;;) {
     switch (receive_one(buffer, socket, 0)) {
       case Receipt::Taken: return 1;
+      case Receipt::Empty: return 0;  // an empty datagram from the server
       case Receipt::WouldBlock: return 0;
       case Receipt::Failed: return -1;
-      case Receipt::Dropped: break;  // not from the server, or empty: wait on
+      case Receipt::Dropped: break;  // not from the server: wait on
     }
   }
 }
@@ -131,7 +132,7 @@ bool Network::wait_message(char* buffer, Socket* socket) {
     for (;;) {
       Receipt receipt = receive_one(buffer, socket, MSG_DONTWAIT);
       if (receipt == Receipt::Taken) return true;
-      if (receipt == Receipt::Failed) return false;
+      if (receipt == Receipt::Failed || receipt == Receipt::Empty) return false;
       if (receipt == Receipt::WouldBlock) break;
     }
   }

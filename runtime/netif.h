@@ -11,7 +11,10 @@
 // One link. The server's host address is fixed when the link opens; the port that
 // commands go to starts as the configured port and is replaced once, by the source port
 // of the server's reply to the init (or reconnect) command. From then on only datagrams
-// from exactly that address and port are taken; anything else is dropped.
+// from exactly that address and port are taken; anything else is dropped. The server
+// sends every message of a match from the one port that answered the init, so this is
+// the same as following the source port of each datagram, except that a datagram from
+// another program cannot move the command port or be read as the server's.
 struct Socket {
   int fd = -1;
   in_addr server_host{};                   // the server's IPv4 address, network order
@@ -48,10 +51,10 @@ class Network {
   static void send_message(const char* text, Socket* socket);
 
   // Blocks until a datagram from the server arrives and copies at most size - 1 bytes of
-  // it into buffer, NUL-terminated. Datagrams from any other address or port, and empty
-  // datagrams, are dropped and the wait goes on. Returns 1 for a datagram received, 0
-  // when the socket would block, -1 on any other receive error or once the link is shut
-  // down.
+  // it into buffer, NUL-terminated. Datagrams from any other address or port are dropped
+  // and the wait goes on. Returns 1 for a datagram received, 0 for an empty one from the
+  // server or when the socket would block, -1 on any other receive error or once the
+  // link is shut down.
   static int receive_message(char* buffer, Socket* socket);
 
   // The start-up wait: up to ten tries of 100 ms each for a datagram from the server.

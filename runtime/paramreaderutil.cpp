@@ -11,8 +11,10 @@
 
 namespace {
 
-// File lines longer than this are refused whole rather than read in pieces: a piece
-// cut from the middle of a line would be read as an option of its own.
+// Option-file lines are read whole up to this length, and longer ones are refused whole
+// with a console line, rather than read in pieces of 99 characters each taken as a line
+// of its own: a line cut in pieces stores a cut value, and its rest is read as an option
+// of its own.
 constexpr std::size_t kMaxFileLine = 1024;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }

@@ -8,7 +8,8 @@
 // that they read in the server's time.
 //
 // The receive thread and the control thread both use it; an internal lock keeps their
-// stamps and reads apart (it is held only for a few loads and stores).
+// stamps and reads apart (it is held only for a few loads and stores), since a stamp
+// written by one thread while the other reads it would be a data race.
 #ifndef RUNTIME_STOPWATCH_H
 #define RUNTIME_STOPWATCH_H
 

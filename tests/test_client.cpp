@@ -6,6 +6,7 @@
 #include <sched.h>
 
 #include <thread>
+#include <vector>
 
 #include "perception/sensory.h"
 
@@ -39,7 +40,10 @@ const WaitCase kWaitCases[] = {
     {"step 20, see due at 5 ms", {20, 24, false, true, 30, 25, 1}, CycleWaitKind::Sound, 10, false},
     {"step 20, see already here", {20, 24, true, true, 30, 10, 1}, CycleWaitKind::Sound, 10, false},
     {"step 20, clock stopped", {20, 24, true, false, 30, 10, 1}, CycleWaitKind::None, 0, false},
-    {"slow server: step 200, see already here", {200, 48, true, true, 300, 150, 20}, CycleWaitKind::Sound, 100, false},
+    // A slow server (step 200) still gets the 50 ms say wait, not half its step.
+    {"slow server: step 200, see already here", {200, 48, true, true, 300, 150, 20}, CycleWaitKind::Sound, 50, false},
+    {"step 120, see already here", {120, 24, true, true, 150, 140, 3}, CycleWaitKind::Sound, 50, false},
+    {"step 80: half a step", {80, 24, true, true, 150, 140, 3}, CycleWaitKind::Sound, 40, false},
 };
 
 TEST(ControlThreadWaitRule, Table) {
@@ -55,6 +59,30 @@ TEST(ControlThreadWaitRule, SecondWaitUsesTheTimeLeft) {
   EXPECT_EQ(SightWaitMs(100, 24, 50.5f), 43);
   EXPECT_EQ(SightWaitMs(100, 24, 94), 0);
   EXPECT_LT(SightWaitMs(100, 24, 120), 0);
+}
+
+// The decision-time report (every 2000 cycles, re-armed at t mod 1000 = 1) and the wait
+// report (every half, re-armed one cycle after): each prints once, also when its cycle is
+// handled twice because the clock stood still; both start disarmed.
+TEST(PeriodicReports, PrintOncePerPeriod) {
+  const struct {
+    const char* what;
+    int every, rearm;
+    std::vector<int> cycles;
+    std::vector<int> printed;
+  } cases[] = {
+      {"decision time", 2000, 1000, {0, 1, 1000, 1001, 2000, 2000, 2001, 3000, 3001, 4000}, {2000, 4000}},
+      {"decision time, cycle 1 never seen", 2000, 1000, {0, 2, 2000, 2001, 4000}, {4000}},
+      {"wait, half 3000", 3000, 3000, {0, 1, 2999, 3000, 3000, 3000, 3001, 6000, 6000}, {3000, 6000}},
+      {"wait, half 0", 0, 0, {0, 1, 2, 3}, {}},
+  };
+  for (const auto& c : cases) {
+    bool disarmed = true;
+    std::vector<int> printed;
+    for (int t : c.cycles)
+      if (ReportDue(t, c.every, c.rearm, disarmed)) printed.push_back(t);
+    EXPECT_EQ(printed, c.printed) << c.what;
+  }
 }
 
 TEST(DecisionTimeHistogram, BinBounds) {

@@ -44,12 +44,19 @@ TEST(ClientThreads, ThreeCyclesAfterTimeOverThenTheThreadsEnd) {
 
   testing::internal::CaptureStdout();
   ASSERT_EQ(InitInstance(), 1);
-  EXPECT_TRUE(WaitFor([] { return ctrlthread_exit.load() && infthread_exit.load(); },
-                      std::chrono::seconds(10)));
+  // The receive thread stops by itself; the control thread, done with its three cycles,
+  // waits until the watchdog finds the link silent and wakes it.
+  EXPECT_TRUE(WaitFor([] { return infthread_exit.load(); }, std::chrono::seconds(10)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(ctrlthread_exit.load());
+  while (CheckServer()) {
+  }
+  EXPECT_TRUE(WaitFor([] { return ctrlthread_exit.load(); }, std::chrono::seconds(10)));
   FinishRun();
   std::string output = testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(AI_Cost::totalcount, 3);
+  EXPECT_EQ(wm::situation.LastControlTime, 3);  // the cycles 1 to 3 were handled
   EXPECT_EQ(time_overCountdown.load(), 0);
   EXPECT_NE(output.find("ByeBye...\n"), std::string::npos) << output;
   EXPECT_EQ(Network::sock, nullptr);

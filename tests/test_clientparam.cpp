@@ -12,6 +12,7 @@
 
 #include "perception/perceptron.h"
 #include "runtime/paramreaderutil.h"
+#include "worldmodel/worldmodel.h"
 
 namespace {
 
@@ -329,6 +330,11 @@ TEST_F(Options, DerivedFromServerDefaults) {
   EXPECT_STREQ(ClientParam::appname, "Alpha-No.7");
   EXPECT_FLOAT_EQ(ClientParam::turnball_radius_threshold, 0.505f);
   EXPECT_NEAR(ClientParam::safecatch_width, std::sqrt(1.75), 1e-6);
+  // The pitch diagonal from the pitch size (about 125.096, not the rounded 125.1), which
+  // the pitch's own start-up keeps.
+  EXPECT_NEAR(wm::PitchInfo.diagonal, 125.0960f, 1e-3);
+  wm::PitchInfo.Initialize(false);
+  EXPECT_NEAR(wm::PitchInfo.diagonal, 125.0960f, 1e-3);
   // The log names carry the team and the number.
   std::string log = ClientParam::logfile;
   EXPECT_EQ(log.rfind("logfiles\\", 0), 0u) << log;

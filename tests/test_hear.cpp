@@ -12,6 +12,7 @@
 #include "perception/perceptron.h"
 #include "runtime/clientparam.h"
 #include "runtime/log.h"
+#include "runtime/stopwatch.h"
 #include "support/coachmsg.h"
 #include "worldmodel/worldmodel.h"
 
@@ -244,6 +245,14 @@ TEST(Hear, SendersAndShortMessages) {
   EXPECT_FLOAT_EQ(Perceptron::sensory.SayDirection, -28.0f);
   EXPECT_EQ(Perceptron::sensory.SayerNumber, 2);
   EXPECT_EQ(Perceptron::auditorysystem.SpeakerAt(0), 2);
+  // Its arrival is stamped for the cycle the control thread handles, which the receive
+  // thread may have passed already.
+  Perceptron::sensory.LastSenseTime = 42;
+  World::stopwatch.SetCurrentCycle(41);
+  Hear(42, " -28 our 2 \"a2t10\")");
+  EXPECT_EQ(World::stopwatch.MsCheckBetween(TeamSayReceived, TeamSayReceived, 41, -1.0f), 0.0f);
+  EXPECT_EQ(World::stopwatch.MsCheckBetween(TeamSayReceived, TeamSayReceived, 42, -1.0f), -1.0f);
+  World::stopwatch.SetCurrentCycle(0);
 }
 
 class Coach : public ::testing::Test {

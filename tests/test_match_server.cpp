@@ -17,13 +17,15 @@
 
 namespace {
 
-// Which checks must hold. A check that is off still runs and prints what it found; set it
-// to true to make the test fail on it.
-constexpr bool kPlayersActOn = true;      // 1: 22 connect, each acts in 95 % of cycles
-constexpr bool kRestartsTakenOn = true;   // 2: every restart taken by its side, no fault
-constexpr bool kBallMovedOn = true;       // 3a: each side kicks and completes a pass
-constexpr bool kBallPlayedOn = false;     // 3: kicks, passes, shots, tackles, catches
-constexpr bool kProcessesEndOn = true;    // 4: every player ends by itself, status 0
+// What the match is judged on; every check must hold:
+//   1  players act: 22 players connect, and each sends a body command in 95 % of its cycles;
+//   2  restarts taken: every restart is taken by the side it belongs to, no free_kick_fault;
+//   3a ball moved: each side kicks and completes a pass;
+//   4  processes end: every player ends by itself with status 0 and "ByeBye...".
+// Shots, tackles and goalkeeper catches are only printed, in the summary: the team shoots
+// only along a direction it sees open, and from beyond about 12 m a goalkeeper in place
+// leaves none, so a match of 2000 cycles often holds no shot, and the tackles and catches
+// depend on the other side's chances.
 
 // A player must grow a body-command counter in this share of its cycles.
 constexpr double kMinActingShare = 0.95;
@@ -41,12 +43,11 @@ constexpr double kEndSeconds = 8;
 #endif
 constexpr int kCycles = 2000;
 
-// Prints a check's findings; returns whether it failed and counts.
-bool Report(const char* name, bool on, const std::vector<std::string>& failures) {
-  std::cout << name << ": " << (failures.empty() ? "holds" : "FAILS")
-            << (on ? "" : " (check off)") << '\n';
+// Prints a check's findings; returns whether it failed.
+bool Report(const char* name, const std::vector<std::string>& failures) {
+  std::cout << name << ": " << (failures.empty() ? "holds" : "FAILS") << '\n';
   for (const std::string& f : failures) std::cout << "    " << f << '\n';
-  return on && !failures.empty();
+  return !failures.empty();
 }
 
 TEST(MatchOnServer, TwoCopiesOfTheTeamPlayTwoHalves) {
@@ -93,15 +94,13 @@ TEST(MatchOnServer, TwoCopiesOfTheTeamPlayTwoHalves) {
   std::cout << "  the last player ended " << last_end << " s after time over\n";
 
   bool failed = false;
-  failed |= Report("1 players act", kPlayersActOn,
-                   matchlog::CheckPlayersAct(match, kMinActingShare));
-  failed |= Report("2 restarts taken", kRestartsTakenOn, matchlog::CheckRestartsTaken(match));
-  failed |= Report("3a ball moved", kBallMovedOn, matchlog::CheckBallPlayed(match, false));
-  failed |= Report("3 ball played", kBallPlayedOn, matchlog::CheckBallPlayed(match));
-  failed |= Report("4 processes end", kProcessesEndOn,
-                   matchlog::CheckProcessesEnd(result.players, kEndSeconds));
+  failed |= Report("1 players act", matchlog::CheckPlayersAct(match, kMinActingShare));
+  failed |= Report("2 restarts taken", matchlog::CheckRestartsTaken(match));
+  failed |= Report("3a ball moved", matchlog::CheckBallPlayed(match, false));
+  failed |= Report("4 processes end", matchlog::CheckProcessesEnd(result.players, kEndSeconds));
+  std::cout << "not checked, only printed above: shots, tackles, goalkeeper catches\n";
   std::cout.flush();
-  EXPECT_FALSE(failed) << "a check that is on failed (see above)";
+  EXPECT_FALSE(failed) << "a check failed (see above)";
 }
 
 }  // namespace

@@ -127,13 +127,23 @@ TEST_F(LinkTest, ReplyFromAnotherHostIsNotTaken) {
   EXPECT_EQ(command_port_after(link, init_port, reply_port), reply_port.port);
 }
 
-TEST_F(LinkTest, EmptyDatagramIsIgnored) {
+// An empty datagram from the server is a receive of nothing: 0, which ends the receive
+// thread. One from anywhere else is dropped like any foreign datagram.
+TEST_F(LinkTest, EmptyDatagramFromTheServerReceivesNothing) {
   reply_port.send_to(client, "(init l 1 before_kick_off)");
   ASSERT_TRUE(Network::wait_message(buffer, link));
+  init_port.send_to(client, "");
   reply_port.send_to(client, "");
   reply_port.send_to(client, "(sense_body 2)");
+  ASSERT_EQ(Network::receive_message(buffer, link), 0);
   ASSERT_EQ(Network::receive_message(buffer, link), 1);
   EXPECT_STREQ(buffer, "(sense_body 2)");
+}
+
+TEST_F(LinkTest, EmptyReplyToTheInitIsNoReply) {
+  reply_port.send_to(client, "");
+  reply_port.send_to(client, "(init l 1 before_kick_off)");
+  EXPECT_FALSE(Network::wait_message(buffer, link));
 }
 
 TEST_F(LinkTest, LongDatagramIsCutTo8191Bytes) {

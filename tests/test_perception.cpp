@@ -16,7 +16,10 @@
 #include "skills/skill.h"
 #include "runtime/clientparam.h"
 #include "runtime/log.h"
+#include "runtime/serverparam.h"
+#include "runtime/stopwatch.h"
 #include "skills/skill.h"
+#include "support/udp_sink.h"
 #include "worldmodel/worldmodel.h"
 
 namespace {
@@ -242,6 +245,136 @@ TEST(See, ViewQualityCheckedForEveryObject) {
        at = console.find("View quality 1 correct?", at + 1))
     ++lines;
   EXPECT_EQ(lines, 2) << console;
+}
+
+UniformTime g_fake_now;
+UniformTime FakeNow() { return g_fake_now; }
+void AtMs(double ms) {
+  const long long us = 1000000000LL + static_cast<long long>(ms * 1000);
+  g_fake_now.sec = us / 1000000;
+  g_fake_now.usec = us % 1000000;
+}
+
+// The view timing at a see, E ms after the sense_body (send_step 150, sense_body_step
+// 100): a narrow view is asked for while its sight (75 ms on) still comes within the
+// cycle, 75 + E - 2 >= 100; otherwise a narrow or wide view goes back to normal. Any
+// other desired width is simply taken.
+TEST(ViewTiming, NarrowOnlyWhileItsSightComesWithinTheCycle) {
+  const struct {
+    const char* what;
+    VIEWWIDTH desired;
+    VIEWQUALITY quality;
+    VIEWWIDTH view;
+    double E;
+    const char* sent;  // "" for none
+  } cases[] = {
+      {"30 ms: to narrow", VW_Narrow, VQ_High, VW_Normal, 30, "(change_view narrow high)"},
+      {"27 ms, the edge: to narrow", VW_Narrow, VQ_High, VW_Wide, 27, "(change_view narrow high)"},
+      {"30 ms, low quality", VW_Narrow, VQ_Low, VW_Normal, 30, "(change_view narrow low)"},
+      {"30 ms, already narrow", VW_Narrow, VQ_High, VW_Narrow, 30, ""},
+      {"20 ms, narrow: to normal", VW_Narrow, VQ_High, VW_Narrow, 20, "(change_view normal high)"},
+      {"26.5 ms, wide: to normal", VW_Narrow, VQ_High, VW_Wide, 26.5, "(change_view normal high)"},
+      {"20 ms, normal: stays", VW_Narrow, VQ_High, VW_Normal, 20, ""},
+      {"wide desired", VW_Wide, VQ_High, VW_Normal, 20, "(change_view wide high)"},
+      {"normal desired and in force", VW_Normal, VQ_High, VW_Normal, 60, ""},
+  };
+  ASSERT_EQ(ServerParam::send_step, 150);
+  ASSERT_EQ(ServerParam::sense_body_step, 100);
+  testsupport::UdpSink sink;
+  World::stopwatch.SetClock(FakeNow);
+  for (const auto& c : cases) {
+    Fresh();
+    Sensory& s = Perceptron::sensory;
+    s.LastSenseTime = 40;
+    AtMs(0);
+    World::stopwatch.TimeNow(SenseReceived, 40);
+    AtMs(c.E);
+    World::stopwatch.TimeNow(SightReceived, 40);
+    ASSERT_FLOAT_EQ(World::stopwatch.Scale(), 1.0f);
+    s.DesireWidth = c.desired;
+    s.DesireQuality = c.quality;
+    s.ViewWidth = c.view;
+    sink.TakeAll();
+    s.Make_ViewModeDecision();
+    const std::vector<std::string> sent = sink.TakeAll();
+    if (*c.sent == '\0') {
+      EXPECT_TRUE(sent.empty()) << c.what << ": " << sent[0];
+    } else {
+      ASSERT_EQ(sent.size(), 1u) << c.what;
+      EXPECT_EQ(sent[0], std::string(c.sent) + '\0') << c.what;
+    }
+  }
+  World::stopwatch.SetClock(nullptr);
+}
+
+// The direction confidences: each cycle without a sight decays them by 0.95; a sight
+// sets the sectors well inside the view (centre within 0.8 x half the width of the
+// head direction) to full confidence, aged by the cycles since that sight.
+TEST(ViewTiming, DirectionConfidencesDecayAndASightRenewsItsSectors) {
+  const struct {
+    const char* what;
+    bool newsight;
+    int sight;  // cycle of the latest see
+    float inside, outside;
+  } cases[] = {
+      {"no sight for two cycles", false, 10, 0.5f * 0.9025f, 0.5f * 0.9025f},
+      {"a sight this cycle", true, 12, 1.0f, 0.5f * 0.9025f},
+      {"a sight of the cycle before", true, 11, 0.95f, 0.5f * 0.9025f},
+  };
+  const int n = ClientParam::num_divisions;
+  ASSERT_EQ(n, 48);
+  for (const auto& c : cases) {
+    Fresh();
+    Sensory& s = Perceptron::sensory;
+    s.ViewWidth = VW_Normal;  // half width 45: within 36 degrees of the head
+    s.DirConfTime = 10;
+    s.LastSightTime = c.sight;
+    wm::Self.headfacing_ring.Store(c.sight, 90.0f);
+    float* conf = wm::FieldInfo.dirdanger.dirconf;
+    for (int i = 0; i < n; ++i) conf[i] = 0.5f;
+    s.Update_dirconf(12, c.newsight);
+    EXPECT_EQ(s.DirConfTime, 12) << c.what;
+    for (int i = 0; i < n; ++i) {
+      const float centre = (i + 0.5f) * 7.5f;  // sectors 7 (56.25) to 16 (123.75) are inside
+      const bool inside = std::fabs(centre - 90.0f) < 36.0f;
+      EXPECT_NEAR(conf[i], inside ? c.inside : c.outside, 1e-5) << c.what << ", sector " << i;
+    }
+  }
+}
+
+// An object that goes on past its pointing direction is reported as such; text that stops
+// the reading earlier is reported as unreadable, not as an object with too much data. The
+// next object is read either way.
+TEST(See, ObjectDataTooLongOrUnreadable) {
+  const struct {
+    const char* object;
+    const char* line;  // the console line, or "" for none
+  } cases[] = {
+      {"((p \"Beta\" 4) 10 20 0.1 0.2 30 40 50)", ""},
+      {"((p \"Beta\" 4) 10 20 0.1 0.2 30 40 50 60)", "Should be done with object info here"},
+      {"((b) 10 20 0.1 0.2 30 40 50 60)", "Should be done with object info here"},
+      {"((b) 10 x)", "Unreadable object data skipped: 'x)"},
+      {"((p \"Beta\" 4) 10 20 0.1 ?? 30)", "Unreadable object data skipped: '?? 30)"},
+  };
+  for (const auto& c : cases) {
+    Fresh();
+    enable_my_error = 1;
+    testing::internal::CaptureStdout();
+    Perceptron::sensory.Parse((std::string("(see 9 ") + c.object + " ((f c) 15 0))").c_str());
+    const std::string console = testing::internal::GetCapturedStdout();
+    enable_my_error = 0;
+    if (*c.line == '\0') {
+      EXPECT_EQ(console, "") << c.object;
+    } else {
+      EXPECT_NE(console.find(c.line), std::string::npos) << c.object << "\n" << console;
+      const char* other = console.find("Should be done") != std::string::npos &&
+                                  std::string(c.line).rfind("Unreadable", 0) == 0
+                              ? "Should be done"
+                              : nullptr;
+      EXPECT_EQ(other, nullptr) << c.object << "\n" << console;
+    }
+    EXPECT_EQ(Perceptron::sensory.MarkerCountOf(9), 1) << c.object;
+  }
 }
 
 // Fullstate values go to the records the player lookup names: the own number is the

@@ -2,6 +2,7 @@
 // handshake, and how a run ends.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,8 @@ struct HandshakeCase {
   std::string init;  // as sent, with its NUL
 };
 
+void PrintTo(const HandshakeCase& c, std::ostream* os) { *os << c.name; }
+
 class Handshake : public ::testing::TestWithParam<HandshakeCase> {};
 
 TEST_P(Handshake, InitParametersClangThenSilenceEndsTheRun) {
@@ -171,16 +174,41 @@ INSTANTIATE_TEST_SUITE_P(
                       std::string("(reconnect Alpha 3)\0", 20)}),
     [](const ::testing::TestParamInfo<HandshakeCase>& info) { return info.param.name; });
 
+// An empty datagram from the server ends the receive thread: the player hears nothing
+// more, and the watchdog ends the run 2 to 4 seconds later although the server still
+// sends.
+TEST(PlayerProcess, EmptyDatagramEndsTheRun) {
+  FakeServer server;
+  ServeTranscript(server, 8.0);
+  std::vector<FakeServer::Step> stream;
+  double at = 0.0, empty_at = -1.0;
+  for (const auto& step : server.cycles) {
+    stream.push_back(step);
+    at += step.delay_ms / 1000.0;
+    if (empty_at < 0.0 && at >= 1.0) {
+      stream.push_back({0, "", false});
+      empty_at = at;
+    }
+  }
+  ASSERT_GE(empty_at, 1.0);
+  ASSERT_GT(at, empty_at + 6.0);  // the server would keep the run going well past the bound
+  server.cycles = stream;
+  server.start();
+  auto run = RunPlayer(PlayerArgs(server.port()), 30s);
+
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "ByeBye...\n")) << run.output;
+  EXPECT_LT(run.seconds, empty_at + 4.0 + 1.5);
+}
+
 // Datagrams from another port of the server's host are dropped: they neither keep the
-// run alive once the server falls silent nor move the command port. An empty datagram
-// from the server does not end the run either.
-TEST(PlayerProcess, ForeignAndEmptyDatagramsAreIgnored) {
+// run alive once the server falls silent nor move the command port.
+TEST(PlayerProcess, ForeignDatagramsAreIgnored) {
   FakeServer server;
   ServeTranscript(server, 4.0);
   std::vector<FakeServer::Step> stream;
   for (const auto& step : server.cycles) {
     stream.push_back(step);
-    if (stream.size() == 5) stream.push_back({0, "", false});  // empty, from the server
     if (stream.size() % 4 == 0) stream.push_back({0, "(hear 0 referee time_over)", true});
   }
   for (int i = 0; i < 70; ++i) stream.push_back({100, "(sense_body 0 (view_mode high normal))", true});

@@ -241,7 +241,7 @@ TEST(RoleTypeFile, ShortMalformedOrMissingFilesKeepWhatWasRead) {
     std::remove(path.c_str());
   }
 
-  // A missing file: one console line naming it; earlier types are released.
+  // A missing file: no console line; earlier types are released.
   tPlayerTypeLibrary lib;
   WriteFile(TempPath("again"), three);
   testing::internal::CaptureStdout();
@@ -251,8 +251,7 @@ TEST(RoleTypeFile, ShortMalformedOrMissingFilesKeepWhatWasRead) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(lib.SetPlayerTypes("/nonexistent/roletypes.conf"));
   std::string console = testing::internal::GetCapturedStdout();
-  EXPECT_NE(console.find("/nonexistent/roletypes.conf"), std::string::npos);
-  EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1);
+  EXPECT_EQ(console, "");
   EXPECT_EQ(lib.playertypename("T1"), nullptr);
   EXPECT_EQ(lib.size(), 1);
   std::remove(TempPath("again").c_str());
@@ -269,6 +268,6 @@ TEST(RoleTypeFile, StartUpReadsTheFileNamedByTheOption) {
   ClientParam::playertype_file[0] = '\0';
   testing::internal::CaptureStdout();
   EXPECT_FALSE(lib.SetPlayerTypes());
-  EXPECT_NE(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // no file named: nothing read, silently
   EXPECT_EQ(lib.size(), 1);
 }

@@ -339,6 +339,131 @@ TEST_F(Say, AttentionGoesToTheFastestTeammateToAFreeBall) {
   for (auto& p : wm::MyTeam) std::snprintf(p.rolename, sizeof p.rolename, " ");
 }
 
+// The attention rules after the interception branch, one scene each: what is attended
+// to ("" when nothing is sent).
+struct AttentionScene {
+  const char* what;
+  int me;
+  int cycle;
+  const char* my_role;
+  void (*set_up)();
+  const char* sent;
+};
+
+void Role(int n, const char* name) {
+  Player& p = n == Agent::MyNumber ? wm::Self : wm::MyTeam[n - 1];
+  std::snprintf(p.rolename, sizeof p.rolename, "%s", name);
+}
+
+const AttentionScene kAttentionScenes[] = {
+    // 1: a lost ball: the teammate nearest the ball within hearing (45 m), and nothing
+    // more, although a related teammate with a wide uncertainty is known.
+    {"lost ball: nearest the ball within hearing", 7, 100, "MC",
+     [] {
+       wm::ball.lost = true;
+       Know(wm::MyTeam[1], TVector<float>(-48, 0), 1.0f);  // 1 m from the ball, 50 m from me
+       Know(wm::MyTeam[2], TVector<float>(-40, 5), 1.0f);
+       Know(wm::MyTeam[5], TVector<float>(5, 5), 8.0f);
+       Role(6, "ML");
+     },
+     "(attentionto Alpha 3)"},
+    {"lost ball, nobody within hearing: nothing", 7, 100, "MC",
+     [] {
+       wm::ball.lost = true;
+       Know(wm::MyTeam[1], TVector<float>(-48, 0), 1.0f);
+       Know(wm::MyTeam[5], TVector<float>(48, 5), 8.0f);
+       Role(6, "ML");
+     },
+     ""},
+    // 3: a forward while we hold the ball: the related one of the roles 6-8 with the
+    // widest uncertainty (ML and MC are related to a left forward, MR is not).
+    {"forward, our ball: widest related midfielder", 10, 100, "LF",
+     [] {
+       wm::situation.current.ismine = true;
+       Know(wm::MyTeam[5], TVector<float>(0, -10), 2.0f);
+       Know(wm::MyTeam[6], TVector<float>(0, 0), 3.0f);
+       Know(wm::MyTeam[7], TVector<float>(0, 10), 5.0f);
+       Role(6, "ML");
+       Role(7, "MC");
+       Role(8, "MR");
+     },
+     "(attentionto Alpha 7)"},
+    // 4: a back with the ball deep in our half, in one cycle of three: the back of role
+    // 2 for a ball at positive y, of role 4 otherwise, or the one beside when that is me.
+    {"back, deep ball at positive y", 3, 100, "DC",
+     [] { wm::ball.pos = TVector<float>(-30, 10); },
+     "(attentionto Alpha 2)"},
+    {"back, deep ball at negative y", 3, 100, "DC",
+     [] { wm::ball.pos = TVector<float>(-30, -10); },
+     "(attentionto Alpha 4)"},
+    {"back of role 4, deep ball at negative y", 4, 99, "DL",
+     [] { wm::ball.pos = TVector<float>(-30, -10); },
+     "(attentionto Alpha 5)"},
+    {"back, deep ball, another cycle: nothing", 3, 101, "DC",
+     [] { wm::ball.pos = TVector<float>(-30, 10); },
+     ""},
+    {"back, ball at x -10: nothing", 3, 100, "DC",
+     [] { wm::ball.pos = TVector<float>(-10, 10); },
+     ""},
+    // 5: the related, known teammate with the widest uncertainty below 13 m; of equal
+    // ones the higher number.
+    {"widest related teammate, ties to the higher number", 7, 100, "MC",
+     [] {
+       Know(wm::MyTeam[5], TVector<float>(0, -10), 4.0f);
+       Know(wm::MyTeam[7], TVector<float>(0, 10), 4.0f);
+       Know(wm::MyTeam[9], TVector<float>(20, 0), 14.0f);  // too uncertain
+       Role(6, "ML");
+       Role(8, "MR");
+       Role(10, "CF");
+     },
+     "(attentionto Alpha 8)"},
+    {"unrelated teammates only: nothing", 10, 100, "LF",
+     [] {
+       Know(wm::MyTeam[7], TVector<float>(0, 10), 4.0f);
+       Role(8, "MR");
+     },
+     ""},
+    // 6: nothing to attend to while attending to a player: attention off.
+    {"nothing to attend to while attending: off", 10, 100, "LF",
+     [] {
+       for (SenseBodyInfo& info : Perceptron::sensory.SenseBody) {
+         info.time = 100;
+         info.focustarget = 9;
+       }
+     },
+     "(attentionto off)"},
+};
+
+TEST_F(Say, AttentionRulesAfterTheInterceptionBranch) {
+  const SenseBodyInfo saved[2] = {Perceptron::sensory.SenseBody[0], Perceptron::sensory.SenseBody[1]};
+  Perceptron::SetMyTeamName("Alpha");
+  for (const AttentionScene& c : kAttentionScenes) {
+    Reset(c.me, c.cycle);
+    for (int n = 1; n <= 11; ++n) Role(n, " ");
+    Role(c.me, c.my_role);
+    wm::Self.active_radius = 0.0f;  // as after every update of the agent's own record
+    wm::Self.pos = TVector<float>(0, 0);
+    SeeBall(TVector<float>(-47, 0), TVector<float>(0, 0));
+    FieldState& s = wm::situation.current;
+    s.player = c.me;  // the interception branch does not apply
+    s.ismine = false;
+    c.set_up();
+    wm::FieldInfo.SetArounds();
+    sink.TakeAll();
+    Audio().Make_attention();
+    const std::vector<std::string> sent = sink.TakeAll();
+    if (*c.sent == '\0') {
+      EXPECT_TRUE(sent.empty()) << c.what << ": " << (sent.empty() ? "" : sent[0]);
+    } else {
+      ASSERT_EQ(sent.size(), 1u) << c.what;
+      EXPECT_EQ(sent[0], std::string(c.sent) + '\0') << c.what;
+    }
+    Perceptron::sensory.SenseBody[0] = saved[0];
+    Perceptron::sensory.SenseBody[1] = saved[1];
+  }
+  for (int n = 1; n <= 11; ++n) Role(n, " ");
+}
+
 // What player 4 says in cycle 100 after its Mediator chose a ball action, heard by
 // player 7 in cycle 101 who knows the ball and player 4 well.
 void HearBallAction(UdpSink& sink, ActionType type, bool final_kick) {
@@ -392,6 +517,58 @@ TEST_F(Say, AHeardControllerReachesThePlayers) {
     for (int i = 0; i < 11; ++i) team[i].Set_Iscontrolball_Fromheard(100);
   EXPECT_TRUE(wm::MyTeam[3].is_control_ball);
   EXPECT_FALSE(wm::TheirTeam[2].is_control_ball);
+}
+
+// A reference is used while its uncertainty, in each axis's code units, stays within the
+// largest delta of the field's width: up to 12.4 m for 5/5 fields, 16.2 m for players at
+// 6/5 (not the 15 m and 31 m the widths give in metres, which can decode 26 m off).
+TEST_F(Say, ReferenceUncertaintyLimitsByWidth) {
+  const struct {
+    const char* what;
+    int range_type;  // -1 a ball item
+    float radius;
+    bool taken;
+  } cases[] = {
+      {"player 5/5 at 12.3 m", SRT_Narrow, 12.3f, true},
+      {"player 5/5 at 12.5 m", SRT_Narrow, 12.5f, false},
+      {"player 5/5 at 14.9 m", SRT_Narrow, 14.9f, false},
+      {"player 6/5 at 16.1 m", SRT_Wide, 16.1f, true},
+      {"player 6/5 at 16.3 m", SRT_Wide, 16.3f, false},
+      {"player 6/5 at 30 m", SRT_Wide, 30.0f, false},
+      {"ball at 12.3 m", -1, 12.3f, true},
+      {"ball at 12.5 m", -1, 12.5f, false},
+  };
+  const TVector<float> where(10.0f, -6.0f);
+  for (const auto& c : cases) {
+    CParseBit bits;
+    const bool ball = c.range_type < 0;
+    bits.Add(ball ? 0u : static_cast<unsigned>(c.range_type), 2);
+    if (ball) {
+      bits.Add(12u, 4);
+      bits.Add(0u, 2);
+      CBitAuditory::AddPosMsg(bits, where, 0, 5, 5);
+      bits.Add(0u, 2);
+      CBitAuditory::AddVelMsg(bits, TVector<float>(0, 0));
+      bits.Add(0u, 5);
+    } else {
+      bits.Add(2u, 4);
+      bits.Add(0u, 2);
+      const int wx = 5 + (c.range_type == SRT_Narrow ? 0 : 1);
+      CBitAuditory::AddPosMsg(bits, where, 0, wx, 5);
+    }
+    char text[32];
+    bits.TransferToChar(text, sizeof text);
+    CParseBit::En_Decode(text);
+
+    Reset(7, 101);  // player 4's message of cycle 100 lists teammates
+    Know(wm::MyTeam[1], where, c.radius);
+    SeeBall(where, TVector<float>(0, 0), c.radius);
+    wm::ball.heard_pos = TimedData<NoiseVector>();
+    Perceptron::sensory.Parse_Sound(101, (std::string(" 30 our 4 \"") + text + "\")").c_str());
+    ASSERT_TRUE(Perceptron::sensory.TeamSayTaken) << c.what;
+    const int heard = ball ? wm::ball.heard_pos.time : wm::MyTeam[1].heard_pos.time;
+    EXPECT_EQ(heard == 100, c.taken) << c.what;
+  }
 }
 
 }  // namespace

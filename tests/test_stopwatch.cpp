@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "runtime/serverparam.h"
 
 namespace {
@@ -51,6 +54,8 @@ struct ScaleCase {
   float scale;
 };
 
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.gap << " ms gap"; }
+
 class ScaleTest : public StopwatchTest, public ::testing::WithParamInterface<ScaleCase> {};
 
 TEST_P(ScaleTest, CorrectionFactorFollowsOnlyPlausibleGaps) {
@@ -67,7 +72,10 @@ TEST_P(ScaleTest, CorrectionFactorFollowsOnlyPlausibleGaps) {
 INSTANTIATE_TEST_SUITE_P(Gaps, ScaleTest,
                          ::testing::Values(ScaleCase{120, 1.02f}, ScaleCase{100, 1.0f},
                                            ScaleCase{80, 0.98f}, ScaleCase{150, 1.0f},
-                                           ScaleCase{200, 1.0f}, ScaleCase{50, 1.0f}));
+                                           ScaleCase{200, 1.0f}, ScaleCase{50, 1.0f}),
+                         [](const ::testing::TestParamInfo<ScaleCase>& info) {
+                           return "gap_" + std::to_string(static_cast<int>(info.param.gap)) + "ms";
+                         });
 
 TEST_F(StopwatchTest, ScaleDividesEveryInterval) {
   at_ms(0);

@@ -22,6 +22,7 @@
 #include "runtime/clientparam.h"
 #include "runtime/serverparam.h"
 #include "servermodel/udp_server.h"
+#include "support/team_processes.h"
 #include "worldmodel/formationset.h"
 #include "worldmodel/playertype.h"
 #include "worldmodel/worldmodel.h"
@@ -29,61 +30,11 @@
 namespace {
 
 using servermodel::Mode;
-
-struct Process {
-  pid_t pid = -1;
-  std::string output_file;
-  int status = -1;
-  bool exited = false;
-};
-
-Process Launch(int number, int port) {
-  Process p;
-  p.output_file = std::string(BINARY_DIR) + "/e2e_player" + std::to_string(number) + ".out";
-  const std::string own = "data/player" + std::to_string(number) + ".conf";
-  const std::string port_text = std::to_string(port);
-  std::vector<std::string> args = {std::string(BINARY_DIR) + "/player", "-file", "data/team.conf",
-                                   "-file", own, "-host", "127.0.0.1", "-port", port_text};
-  if (number == 1) {
-    args.push_back("-goalie");
-    args.push_back("on");
-  }
-  p.pid = fork();
-  if (p.pid == 0) {
-    if (chdir(SOURCE_DIR) != 0) _exit(127);
-    FILE* out = std::freopen(p.output_file.c_str(), "w", stdout);
-    if (out == nullptr) _exit(127);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return p;
-}
-
-// Waits for the process to end by itself within the time; kills it otherwise.
-void Reap(Process& p, std::chrono::milliseconds timeout) {
-  const auto until = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < until) {
-    int status = 0;
-    if (waitpid(p.pid, &status, WNOHANG) == p.pid) {
-      p.exited = WIFEXITED(status);
-      p.status = p.exited ? WEXITSTATUS(status) : -1;
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  kill(p.pid, SIGKILL);
-  waitpid(p.pid, nullptr, 0);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::LetPlayGoOn;
+using testsupport::Launch;
+using testsupport::Process;
+using testsupport::ReadFile;
+using testsupport::Reap;
 
 bool IsBodyCommand(const std::string& group) {
   for (const char* k : {"(dash", "(turn ", "(kick", "(catch", "(tackle", "(move"})
@@ -101,24 +52,6 @@ std::map<int, TVector<float>> KickOffPositions() {
   std::map<int, TVector<float>> out;
   for (int n = 1; n <= 11; ++n) out[n] = placement.GetSetPlayPos(n);
   return out;
-}
-
-// So that the run does not hang on the kick-off, a few cycles into it the referee lets
-// play go on with the ball where the kick-off left it, on the centre spot. Returns the cycle play
-// went on from, or -1 when no kick-off came within 30 seconds.
-int LetPlayGoOn(servermodel::UdpServer& server) {
-  int from = -1;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (from < 0 && std::chrono::steady_clock::now() < give_up) {
-    server.with_model([&](servermodel::Model& m) {
-      if (m.play_mode().mode == Mode::KickOff && m.time() >= 3) {
-        m.set_play_mode({Mode::PlayOn, 0});
-        from = m.time();
-      }
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return from;
 }
 
 TEST(TeamEndToEnd, ElevenPlayersConnectLineUpAndEndAtTimeOver) {
@@ -294,35 +227,6 @@ TEST(TeamEndToEnd, ElevenPlayersConnectLineUpAndEndAtTimeOver) {
     EXPECT_LE(missed * 20, cycles) << "player " << k + 1 << " missed " << missed << " of " << cycles;
     EXPECT_TRUE(team[k].exited && team[k].status == 0) << "player " << k + 1 << ":\n" << out;
     EXPECT_NE(out.find("ByeBye..."), std::string::npos) << "player " << k + 1 << ":\n" << out;
-  }
-}
-
-}  // namespace
-
-namespace {
-
-// A measurement, not run by default (--gtest_also_run_disabled_tests): a long match at
-// five times real speed, so that each player prints the control thread's decision-time
-// statistics at cycle 2000.
-TEST(TeamEndToEnd, DISABLED_DecisionTimeOverALongRun) {
-  servermodel::UdpConfig config;
-  config.step_ms = 20;
-  config.model.kick_off_steps = 40;
-  config.model.params = {{"simulator_step", "20"}, {"send_step", "30"}, {"sense_body_step", "20"},
-                         {"half_time", "42"}, {"nr_normal_halfs", "1"}};
-  config.steps_after_time_over = 5;
-  servermodel::UdpServer server(config);
-  ASSERT_TRUE(server.start());
-  std::vector<Process> team;
-  for (int n = 1; n <= 11; ++n) team.push_back(Launch(n, server.port()));
-  LetPlayGoOn(server);
-  server.wait_finished(120000);
-  for (Process& p : team) Reap(p, std::chrono::milliseconds(8000));
-  for (std::size_t k = 0; k < team.size(); ++k) {
-    const std::string out = ReadFile(team[k].output_file);
-    const std::size_t at = out.find("AI MAX=");
-    std::printf("player %zu: %s\n", k + 1,
-                at == std::string::npos ? "no statistics" : out.substr(at, out.find('\n', at) - at).c_str());
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -1036,3 +1037,120 @@ TEST(Localisation, WhenTheFilterStartsAfresh) {
   EXPECT_NEAR(g.GetMeanPoint().x, -10.0f, 0.2f);
   s.NewSight = false;
 }
+
+namespace {
+
+// A fresh world (as Fresh) whose latest sight is of cycle now.
+Sensory& FreshSight(int now) {
+  Fresh(now);
+  Sensory& s = Perceptron::sensory;
+  s.LastSightTime = now;
+  return s;
+}
+
+// A player known at cycle t at pos with confidence conf.
+void Place(Player& p, TVector<float> pos, float conf, int t) {
+  p.pos = pos;
+  p.conf = conf;
+  p.known = true;
+  p.pos_ring.Store(t, pos);
+  p.pos_time = t;
+}
+
+// The records of one kind of sight T, in order.
+UnkPlayerSight& SightOf(TimedDataArray<UnkPlayerSight, 3>& ring, int T,
+                        std::initializer_list<VisualUnkPlayer> records) {
+  UnkPlayerSight& sight = ring.StoreRef(T);
+  sight.count = 0;
+  for (const VisualUnkPlayer& r : records) sight.players[sight.count++] = r;
+  return sight;
+}
+
+// A teamless record is matched only within feel_distance (3 m); a farther one is neither
+// matched to the opponent beside it nor entered in the teamless list.
+TEST(Identification, TeamlessRecordsBeyondFeelDistanceAreLeftAlone) {
+  const struct {
+    float dist;
+    bool matched;
+  } cases[] = {{2.5f, true}, {2.9f, true}, {3.5f, false}, {5.0f, false}, {25.0f, false}};
+  for (const auto& c : cases) {
+    Sensory& s = FreshSight(80);
+    UnkPlayerSight& sight = SightOf(s.UnkTeamless, 80, {Record(c.dist, 30, 80)});
+    Player& opp = wm::TheirTeam[5];
+    Place(opp, sight.players[0].gpos + TVector<float>(0.2f, 0), 0.9f, 79);
+    s.IdentifyUnkPlayers(80);
+    EXPECT_EQ(sight.players[0].assigned, c.matched) << c.dist;
+    EXPECT_EQ(opp.last_seen_time == 80, c.matched) << c.dist;
+    EXPECT_EQ(wm::TeamlessPlayerList.count, 0) << c.dist;
+  }
+}
+
+// An unnumbered opponent is matched to the opponents' goalkeeper even when his confidence
+// is below the least an ordinary opponent needs.
+TEST(Identification, OpponentGoalkeeperOfLowConfidenceIsStillMatched) {
+  for (bool goalie : {true, false}) {
+    Sensory& s = FreshSight(80);
+    UnkPlayerSight& sight = SightOf(s.UnkTheirs, 80, {Record(30, 10, 80)});
+    Player& keeper = wm::TheirTeam[0];
+    Place(keeper, sight.players[0].gpos + TVector<float>(0.5f, 0.5f), 0.1f, 79);
+    keeper.is_goalie = goalie;
+    s.IdentifyUnkPlayers(80);
+    EXPECT_EQ(sight.players[0].assigned, goalie) << goalie;
+    EXPECT_EQ(keeper.last_seen_time == 80, goalie) << goalie;
+    EXPECT_EQ(wm::UnknownTheirPlayerList.count, goalie ? 0 : 1) << goalie;
+  }
+}
+
+// The opponents' goalkeeper, known and not seen, takes the nearest teamless record that
+// lies in their penalty area, however far it is from me.
+TEST(Identification, OpponentGoalkeeperTakesATeamlessRecordInHisPenaltyArea) {
+  const struct {
+    const char* what;
+    float record_x, keeper_x;
+    bool taken;
+  } cases[] = {{"in the penalty area", 45, 48, true},
+               {"outside it", 30, 33, false}};
+  for (const auto& c : cases) {
+    Sensory& s = FreshSight(80);
+    UnkPlayerSight& sight = SightOf(s.UnkTeamless, 80, {Record(c.record_x, 0, 80)});
+    Player& keeper = wm::TheirTeam[0];
+    Place(keeper, TVector<float>(c.keeper_x, 1), 0.9f, 79);
+    wm::FieldInfo.their_goalie = 1;
+    s.IdentifyUnkPlayers(80);
+    EXPECT_EQ(sight.players[0].assigned, c.taken) << c.what;
+    EXPECT_EQ(keeper.last_seen_time == 80, c.taken) << c.what;
+    EXPECT_EQ(wm::TeamlessPlayerList.count, 0) << c.what;  // beyond feel_distance
+  }
+  wm::FieldInfo.their_goalie = -1;
+}
+
+// Two unnumbered opponents side by side, nobody known near them: the entry the first one
+// makes is not a candidate for the second in the same identification.
+TEST(Identification, EntriesOfThisIdentificationAreNotMatchedAgain) {
+  Sensory& s = FreshSight(80);
+  UnkPlayerSight& sight = SightOf(s.UnkTheirs, 80, {Record(30, 10, 80), Record(30.5f, 10, 80)});
+  s.IdentifyUnkPlayers(80);
+  EXPECT_EQ(wm::UnknownTheirPlayerList.count, 2);
+  EXPECT_FALSE(sight.players[0].assigned);
+  EXPECT_FALSE(sight.players[1].assigned);
+  EXPECT_EQ(wm::UnknownTheirPlayerList.Candidates(), 2);  // both match from the next sight on
+}
+
+// A record of an older sight matched to a player seen since: the record is taken, the
+// player keeps his later sighting.
+TEST(Identification, AMatchToAPlayerSeenLaterOnlyMarksTheRecord) {
+  Sensory& s = FreshSight(80);
+  UnkPlayerSight& sight = SightOf(s.UnkTheirs, 79, {Record(30, 10, 79)});
+  Player& opp = wm::TheirTeam[4];
+  const TVector<float> later = sight.players[0].gpos + TVector<float>(0.4f, 0);
+  Place(opp, later, 0.9f, 80);
+  opp.last_seen_time = 80;
+  s.IdentifyUnkPlayers(79);
+  EXPECT_TRUE(sight.players[0].assigned);
+  EXPECT_EQ(opp.last_seen_time, 80);
+  EXPECT_FLOAT_EQ(opp.pos.x, later.x);
+  EXPECT_FLOAT_EQ(opp.pos.y, later.y);
+  EXPECT_EQ(wm::UnknownTheirPlayerList.count, 0);
+}
+
+}  // namespace

@@ -161,10 +161,7 @@ tFormation::tFormation(const TRoleMap& rolemap, const tPlayerTypeLibrary& types)
 
 bool tFormation::SetFormation(const char* path) {
   std::ifstream file(path ? path : "");
-  if (!file) {
-    my_error("cannot open formation file \"%s\"", path ? path : "");
-    return false;
-  }
+  if (!file) return false;  // a missing file leaves everything as it was, silently
   // Read into a fresh record first so that a malformed file changes nothing.
   tFormation next(rolemap_, types_);
   LineReader in(file);

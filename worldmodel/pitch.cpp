@@ -17,7 +17,7 @@ void Pitch::Initialize(bool right_side) {
   X1 = 0.48f * L2;
   Y0 = -0.353f * W2;
   Y1 = 0.353f * W2;
-  diagonal = 125.1f;
+  // The diagonal is left as it is: the options step computes it from the pitch size.
 
   pitch_area = Rect(-L2, L2, -W2, W2);
   flag_area = Rect(-L2 - m, L2 + m, -W2 - m, W2 + m);

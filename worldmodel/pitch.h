@@ -39,7 +39,7 @@ class Pitch {
   Object Markers[NUM_MARKERS];
   Object Lines[5];
 
-  float diagonal = 125.1f;
+  float diagonal = 125.1f;  // the pitch diagonal, computed by GetOptions
   float L2 = 0.0f, W2 = 0.0f;
   float X1 = 0.0f, X0 = 0.0f, Y0 = 0.0f, Y1 = 0.0f;
   float margin = 5.0f;

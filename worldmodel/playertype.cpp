@@ -144,9 +144,8 @@ bool tPlayerTypeLibrary::SetPlayerTypes(const char* path) {
   Reset();
   bool complete = false;
   std::ifstream in(path ? path : "");
-  if (!in) {
-    my_error("cannot open role-type file \"%s\"", path ? path : "");
-  } else {
+  // A missing file leaves the library empty, silently.
+  if (in) {
     int read = 0;
     while (read < FILE_TYPES && types_[read].Read(in, read)) {
       loaded_[read] = true;

@@ -21,9 +21,9 @@ void Situation::UpdateTime(bool stopped, int T) {
     // its rings where the next new cycle expects them.
     wm::TimeShift();
     Perceptron::TimeShift();
-    World::stopwatch.TimeShift();
     Skill::TimeShift();
     Agent::TimeShift();
+    World::stopwatch.TimeShift();
   } else {
     CurrentTime = T;
     StoppedRun = 0;

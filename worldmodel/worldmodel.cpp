@@ -165,6 +165,9 @@ void InitializeObjs() {
 
 void TimeShift() {
   situation.TimeShift();
+  UnknownTheirPlayerList.TimeShift();
+  UnknownMyPlayerList.TimeShift();
+  TeamlessPlayerList.TimeShift();
   FieldInfo.TimeShift();
   PitchInfo.TimeShift();
   ball.TimeShift();
@@ -173,9 +176,6 @@ void TimeShift() {
     MyTeam[i].TimeShift();
     TheirTeam[i].TimeShift();
   }
-  UnknownMyPlayerList.TimeShift();
-  UnknownTheirPlayerList.TimeShift();
-  TeamlessPlayerList.TimeShift();
 }
 
 }  // namespace wm

@@ -128,7 +128,8 @@ constexpr int kLateAwardCycles = 10;
 std::vector<std::string> CheckRestartsTaken(const MatchRecord& match);
 
 // Check 3: each side kicks, completes a pass, shoots and tackles, and its goalkeeper catches.
-// Without `chances` only the kicks and the completed passes are asked for.
+// Without `chances` only the kicks and the completed passes are asked for: check 3a, the
+// form the match test makes (it only prints the shots, tackles and catches).
 std::vector<std::string> CheckBallPlayed(const MatchRecord& match, bool chances = true);
 
 // How one player process ended.
