@@ -271,7 +271,7 @@ TEST(FormationFile, BadFilesAreReportedAndChangeNothing) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(f.SetFormation("/nonexistent/formation.conf"));
   std::string console = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(console, "");  // a missing file is not reported
+  EXPECT_NE(console.find("/nonexistent/formation.conf"), std::string::npos);
   EXPECT_STREQ(f.GetPlayerType(2)->name, "DL");
 }
 

@@ -241,7 +241,7 @@ TEST(RoleTypeFile, ShortMalformedOrMissingFilesKeepWhatWasRead) {
     std::remove(path.c_str());
   }
 
-  // A missing file: no console line; earlier types are released.
+  // A missing file: one console line naming it; earlier types are released.
   tPlayerTypeLibrary lib;
   WriteFile(TempPath("again"), three);
   testing::internal::CaptureStdout();
@@ -251,7 +251,8 @@ TEST(RoleTypeFile, ShortMalformedOrMissingFilesKeepWhatWasRead) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(lib.SetPlayerTypes("/nonexistent/roletypes.conf"));
   std::string console = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(console, "");
+  EXPECT_NE(console.find("/nonexistent/roletypes.conf"), std::string::npos);
+  EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1);
   EXPECT_EQ(lib.playertypename("T1"), nullptr);
   EXPECT_EQ(lib.size(), 1);
   std::remove(TempPath("again").c_str());
@@ -268,6 +269,6 @@ TEST(RoleTypeFile, StartUpReadsTheFileNamedByTheOption) {
   ClientParam::playertype_file[0] = '\0';
   testing::internal::CaptureStdout();
   EXPECT_FALSE(lib.SetPlayerTypes());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // no file named: nothing read, silently
+  EXPECT_NE(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(lib.size(), 1);
 }

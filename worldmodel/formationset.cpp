@@ -161,7 +161,13 @@ tFormation::tFormation(const TRoleMap& rolemap, const tPlayerTypeLibrary& types)
 
 bool tFormation::SetFormation(const char* path) {
   std::ifstream file(path ? path : "");
-  if (!file) return false;  // a missing file leaves everything as it was, silently
+  // A missing file leaves everything as it was. It is still reported on the console: a
+  // mistyped path in the options would otherwise leave the team playing a default shape
+  // with nothing telling the user why.
+  if (!file) {
+    my_error("cannot open formation file \"%s\"", path ? path : "");
+    return false;
+  }
   // Read into a fresh record first so that a malformed file changes nothing.
   tFormation next(rolemap_, types_);
   LineReader in(file);
