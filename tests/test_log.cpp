@@ -17,23 +17,12 @@
 #include "runtime/clientparam.h"
 #include "runtime/logunit.h"
 #include "worldmodel/worldmodel.h"
+#include "support/text_file.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream s(text);
-  std::string line;
-  while (std::getline(s, line)) out.push_back(line);
-  return out;
-}
+using testsupport::ReadFile;
+using testsupport::Lines;
 
 class Logs : public ::testing::Test {
  protected:

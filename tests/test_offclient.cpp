@@ -25,8 +25,11 @@
 #include "skills/visualsystem.h"
 #include "support/fake_server.h"
 #include "worldmodel/worldmodel.h"
+#include "support/text_file.h"
 
 namespace {
+
+using testsupport::ReadFile;
 
 using namespace std::chrono_literals;
 
@@ -34,13 +37,6 @@ std::string TempDir() {
   char dir_template[] = "/tmp/offclient-XXXXXX";
   const char* dir = mkdtemp(dir_template);
   return dir ? std::string(dir) : std::string("/tmp");
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 const std::vector<testsupport::TranscriptLine>& Transcript() {

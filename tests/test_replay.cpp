@@ -23,27 +23,16 @@
 #include <vector>
 
 #include "support/fake_server.h"
+#include "support/text_file.h"
 
 namespace {
+
+using testsupport::ReadFile;
+using testsupport::Lines;
 
 using namespace std::chrono_literals;
 
 const std::string kFixtures = std::string(SOURCE_DIR) + "/tests/fixtures/replay/";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
 
 std::string TempDir() {
   char dir_template[] = "/tmp/replay-test-XXXXXX";

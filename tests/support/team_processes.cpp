@@ -56,13 +56,6 @@ void Reap(Process& p, std::chrono::milliseconds timeout) {
   waitpid(p.pid, nullptr, 0);
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 int LetPlayGoOn(servermodel::UdpServer& server) {
   int from = -1;
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <string>
 
+#include "support/text_file.h"
+
 namespace servermodel {
 class UdpServer;
 }
@@ -27,8 +29,6 @@ Process Launch(int number, int port);
 
 // Waits for the process to end by itself within the time; kills it otherwise.
 void Reap(Process& p, std::chrono::milliseconds timeout);
-
-std::string ReadFile(const std::string& path);
 
 // So that the run does not hang on the kick-off, a few cycles into it the referee lets
 // play go on with the ball where the kick-off left it, on the centre spot. Returns the
