@@ -36,16 +36,6 @@ bool FrozenByTackle(const Player& p) {
 
 }  // namespace
 
-int NearestPlayers(const Player (&team)[11], const TVector<float>& point, const Player* out[11]) {
-  int n = 0;
-  for (const Player& p : team)
-    if (&p != &wm::Self && p.pos_valid()) out[n++] = &p;
-  std::stable_sort(out, out + n, [&](const Player* a, const Player* b) {
-    return (a->pos - point).mod2() < (b->pos - point).mod2();
-  });
-  return n;
-}
-
 // ---------------------------------------------------------------------------------------
 // MyOA: virtual positions, tables and the search
 // ---------------------------------------------------------------------------------------

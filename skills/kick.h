@@ -37,10 +37,6 @@ enum KK_Mode { KK_Fast = 0, KK_Exact = 1 };
 // The sense of a ball turn, multiplied into the turn angle.
 enum TurnDir { TD_Clockwise = -1, TD_CounterClockwise = 1 };
 
-// The players of a team with a valid position, nearest to `point` first (equal distances
-// in number order), skipping the agent itself; gives their count.
-int NearestPlayers(const Player (&team)[11], const TVector<float>& point, const Player* out[11]);
-
 // ---------------------------------------------------------------------------------------
 // The planner's search framework: best-first over states of type S with an open list in
 // ascending order of score and a growable array of expanded states.
