@@ -440,15 +440,21 @@ void CBitAuditory::ReadPlayer(int n, CParseBit& in) {
   int A = 0, cx = 0, cy = 0;
   if (!in.Get(A, 2) || !in.Get(cx, DecWidthX - A) || !in.Get(cy, DecWidthY - A)) return;
   Player& p = wm::GetPlayer(n);
+  // The reference that completes the sent low bits: the player's own estimate while it
+  // is sure enough for the widths, else, in a fixable message, its general point for the
+  // ball (the speaker said such a message only with every player close to that point),
+  // else none and the item is dropped. This holds in every play mode: taking (0, 0) as
+  // the reference while play is stopped, as was done once, completes every player who
+  // stands more than half the sent range from the centre spot in the wrong block (in the
+  // middle of the pitch, mirrored at +-26 m in x or +-17 m in y) and gives it a
+  // confidence of up to 0.95 there, a set play's positions 35-69 m off the truth.
   TVector<float> ref;
   bool found = false;
   if (p.known && ReferenceFits(p.active_radius, DecWidthX, DecWidthY)) {
     ref = p.pos;
     found = true;
   } else if (IsFixableRange(RangeType)) {
-    if (!PlayOn()) {
-      found = true;  // (0, 0)
-    } else if (GeneralPoint(n, ref)) {
+    if (GeneralPoint(n, ref)) {
       found = true;
       ++total.player_fixed;
       ++last.player_fixed;
@@ -457,13 +463,10 @@ void CBitAuditory::ReadPlayer(int n, CParseBit& in) {
     }
   }
   if (!found) {
-    if (PlayOn()) {
-      Log::recmsg.LogAction(13, "abort hear %d", n);
-      ++total.player_aborted;
-      ++last.player_aborted;
-      return;
-    }
-    ref = TVector<float>(0.0f, 0.0f);
+    Log::recmsg.LogAction(13, "abort hear %d", n);
+    ++total.player_aborted;
+    ++last.player_aborted;
+    return;
   }
   ++total.player;
   ++last.player;

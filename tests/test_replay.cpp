@@ -3,12 +3,13 @@
 // record and ends a damaged one as the record allows, without crashing. And the world
 // dump's comparison with the server's game log, on real excerpts, gives known figures.
 //
-// The fixtures (tests/fixtures/replay/) come from one self-play match on the real
-// server (20 ms cycles): kestrel7.mat is the match record of the left side's player 7 up
-// to cycle 200, kestrel7.rcl the lines of that player in the server's message log;
-// kestrel7-117-122.dump and other9-117-122.dump are the replay's world dumps of the
-// left player 7 and the right player 9 for cycles 117-122, match-117-122.rcg those
-// cycles of the game log. A change of the decision changes the commands a record
+// The fixtures (tests/fixtures/replay/) come from self-play matches on the real server
+// (20 ms cycles): kestrel7.mat is the match record of the left side's player 7 up to
+// cycle 200, kestrel7.rcl the lines of that player in the server's message log of the
+// same match; kestrel7-117-122.dump and other9-117-122.dump are the replay's world dumps
+// of the left player 7 and the right player 9 for cycles 117-122 of an earlier match,
+// match-117-122.rcg those cycles of its game log (they measure the comparison tool, which
+// the player's decisions do not touch). A change of the decision changes the commands a record
 // replays to: then record the fixture again (README, "Replaying a match").
 #include <gtest/gtest.h>
 

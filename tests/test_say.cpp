@@ -571,4 +571,45 @@ TEST_F(Say, ReferenceUncertaintyLimitsByWidth) {
   }
 }
 
+
+// Messages heard in a real match while play was stopped, from teammates whose estimate
+// of the player said was unsure: a sent low part is completed only from a reference that
+// the speaker's message vouches for (a fixable message and the player's general point),
+// never from the centre spot, which completed these 53 and 67 m off.
+TEST_F(Say, StoppedPlayCompletesFromTheGeneralPointOrDrops) {
+  const struct {
+    const char* what;
+    int me, hear_cycle;
+    TeamPlayMode mode;
+    const char* text;  // said by teammate 4
+    int player;
+    bool has_general;
+    TVector<float> general;
+    bool taken;
+    TVector<float> said;  // the speaker's own belief at the said cycle
+  } cases[] = {
+      {"fixable, their indirect free kick", 9, 597, PM_Their_Indirect_Free_Kick, "tRtk", 4, true,
+       TVector<float>(-42.0f, 10.0f), true, TVector<float>(-41.78f, 14.36f)},
+      {"fixable, no general point", 9, 597, PM_Their_Indirect_Free_Kick, "tRtk", 4, false,
+       TVector<float>(0, 0), false, TVector<float>(0, 0)},
+      {"narrow, our corner kick", 1, 1325, PM_My_Corner_Kick, "bw>ZNN(_q8", 7, true,
+       TVector<float>(30.0f, -20.0f), false, TVector<float>(0, 0)},
+  };
+  for (const auto& c : cases) {
+    Reset(c.me, c.hear_cycle);
+    wm::situation.PlayMode = c.mode;
+    g_has_general = c.has_general;
+    g_general = c.general;
+    const std::string hear = std::string(" 21 our 4 \"") + c.text + "\")";
+    Perceptron::sensory.Parse_Sound(c.hear_cycle, hear.c_str());
+    ASSERT_TRUE(Perceptron::sensory.TeamSayTaken) << c.what;
+    const Player& p = wm::GetPlayer(c.player);
+    ASSERT_EQ(p.heard_pos.time == c.hear_cycle - 1, c.taken)
+        << c.what << ": heard (" << p.heard_pos.data.x << ", " << p.heard_pos.data.y << ")";
+    if (c.taken) {
+      EXPECT_LT((TVector<float>(p.heard_pos.data.x, p.heard_pos.data.y) - c.said).mod(), 1.5f) << c.what;
+    }
+  }
+}
+
 }  // namespace
