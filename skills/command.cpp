@@ -452,8 +452,12 @@ void Actions::ActionsInvalidation() {
   const bool frozen = ownstate::FrozenByTackle();
   const int before = now - 1;
 
-  if (!frozen && server.turn < turn_count) {
-    if (!stopped) my_error("Miss %d turns", turn_count - server.turn);
+  // While the agent's own tackle holds it the server carries out no turn, dash or kick
+  // and counts none, so a turn or kick sent then is erased like any other missed one
+  // (keeping its effect would turn the body or move the ball in the agent's picture and
+  // nowhere else); only its console line is left out, such a send being expected then.
+  if (server.turn < turn_count) {
+    if (!stopped && !frozen) my_error("Miss %d turns", turn_count - server.turn);
     turn_effect.At(before) = 0.0f;
     turn_valid = false;
   }
@@ -463,8 +467,8 @@ void Actions::ActionsInvalidation() {
     used_power.At(before) = 0.0f;
     dash_valid = false;
   }
-  if (!frozen && server.kick < kick_count) {
-    if (!stopped) my_error("Miss %d kicks", kick_count - server.kick);
+  if (server.kick < kick_count) {
+    if (!stopped && !frozen) my_error("Miss %d kicks", kick_count - server.kick);
     kick_effect.At(before) = TVector<float>();
     used_power.At(before) = 0.0f;
     kick_valid = false;

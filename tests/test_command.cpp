@@ -314,13 +314,13 @@ TEST_F(MissAccountingTest, MissedCommandsReportedErasedAndInvalidated) {
   const Case cases[] = {
       {"turn", CMD_turn, false, false, "Miss 1 turns", true},
       {"turn", CMD_turn, true, false, "", true},
-      {"turn", CMD_turn, false, true, "", false},
+      {"turn", CMD_turn, false, true, "", true},
       {"dash", CMD_dash, false, false, "Miss 1 dashes", true},
       {"dash", CMD_dash, true, false, "", true},
       {"dash", CMD_dash, false, true, "Miss 1 dashes", true},
       {"kick", CMD_kick, false, false, "Miss 1 kicks", true},
       {"kick", CMD_kick, true, false, "", true},
-      {"kick", CMD_kick, false, true, "", false},
+      {"kick", CMD_kick, false, true, "", true},
       {"turn_neck", CMD_turn_neck, false, false, "Miss 1 turn_necks", true},
       {"turn_neck", CMD_turn_neck, true, false, "", true},
       {"say", CMD_say, true, false, "Miss 1 says", true},
@@ -365,6 +365,51 @@ TEST_F(MissAccountingTest, MissedCommandsReportedErasedAndInvalidated) {
                   a.tackle_count,
               2);
   }
+}
+
+// A real tackle of player 9 (cycle 870): the sense_bodies of cycles 871-881 as the server
+// sent them, counting the tackle's freeze down from 9, and the turns that the player sent
+// meanwhile (871-879) and its dash after the freeze (880). The server carried out none of
+// the turns (its turn count stays 547) and the dash (386 from 881): the turns' effects go,
+// the dash's stays.
+TEST_F(MissAccountingTest, TurnsDuringTheOwnTacklesFreezeAreErased) {
+  const char* sense_bodies[] = {
+      "(sense_body 871 (view_mode high normal) (stamina 6423.03 0.842985) (speed 0.2 -84) (head_angle 89) (kick 6) (dash 385) (turn 547) (say 868) (turn_neck 979) (catch 0) (move 1) (change_view 106) (arm (movable 0) (expires 0) (target 0 0) (count 0)) (focus (target l 10) (count 465)) (tackle (expires 9) (count 1)))",
+      "(sense_body 872 (view_mode high normal) (stamina 6469.03 0.842985) (speed 0.09 77) (head_angle -69) (kick 6) (dash 385) (turn 547) (say 869) (turn_neck 980) (catch 0) (move 1) (change_view 106) (arm (movable 0) (expires 0) (target 0 0) (count 0)) (focus (target l 6) (count 466)) (tackle (expires 8) (count 1)))",
+      "(sense_body 873 (view_mode high normal) (stamina 6515.04 0.842985) (speed 0.05 4) (head_angle 0) (kick 6) (dash 385) (turn 547) (say 870) (turn_neck 981) (catch 0) (move 1) (change_view 106) (arm (movable 0) (expires 0) (target 0 0) (count 0)) (focus (target l 8) (count 467)) (tackle (expires 7) (count 1)))",
+      "(sense_body 874 (view_mode high normal) (stamina 6561.05 0.842985) (speed 0.02 9) (head_angle 0) (kick 6) (dash 385) (turn 547) (say 871) (turn_neck 982) (catch 0) (move 1) (change_view 106) (arm (movable 0) (expires 0) (target 0 0) (count 0)) (focus (target l 8) (count 467)) (tackle (expires 6) (count 1)))",
+      "(sense_body 875 (view_mode high normal) (stamina 6607.05 0.842985) (speed 0.01 11) (head_angle 0) (kick 6) (dash 385) (turn 547) (say 872) (turn_neck 983) (catch 0) (move 1) (change_view 106) (arm (movable 0) (expires 0) (target 0 0) (count 0)) (focus (target l 8) (count 467)) (tackle (expires 5) (count 1)))",
+      "(sense_body 876 (view_mode high normal) (stamina 6653.06 0.842985) (speed 0.01 10) (head_angle 0) (kick 6) (dash 385) (turn 547) (say 873) (turn_neck 984) (catch 0) (move 1) (change_view 106) (arm (movable 0) (expires 0) (target 0 0) (count 0)) (focus (target l 8) (count 467)) (tackle (expires 4) (count 1)))",
+      "(sense_body 877 (view_mode high narrow) (stamina 6699.07 0.842985) (speed 0 11) (head_angle 0) (kick 6) (dash 385) (turn 547) (say 874) (turn_neck 985) (catch 0) (move 1) (change_view 107) (arm (movable 0) (expires 0) (target 0 0) (count 0)) (focus (target l 8) (count 467)) (tackle (expires 3) (count 1)))",
+      "(sense_body 878 (view_mode high normal) (stamina 6745.07 0.842985) (speed 0 10) (head_angle 0) (kick 6) (dash 385) (turn 547) (say 875) (turn_neck 986) (catch 0) (move 1) (change_view 108) (arm (movable 0) (expires 0) (target 0 0) (count 0)) (focus (target l 8) (count 467)) (tackle (expires 2) (count 1)))",
+      "(sense_body 879 (view_mode high normal) (stamina 6791.08 0.842985) (speed 0 10) (head_angle 0) (kick 6) (dash 385) (turn 547) (say 876) (turn_neck 987) (catch 0) (move 1) (change_view 108) (arm (movable 0) (expires 0) (target 0 0) (count 0)) (focus (target l 8) (count 467)) (tackle (expires 1) (count 1)))",
+      "(sense_body 880 (view_mode high normal) (stamina 6837.08 0.842985) (speed 0 12) (head_angle 0) (kick 6) (dash 385) (turn 547) (say 877) (turn_neck 988) (catch 0) (move 1) (change_view 108) (arm (movable 0) (expires 0) (target 0 0) (count 0)) (focus (target l 8) (count 467)) (tackle (expires 0) (count 1)))",
+      "(sense_body 881 (view_mode high normal) (stamina 6783.09 0.842985) (speed 0.24 20) (head_angle -19) (kick 6) (dash 386) (turn 547) (say 878) (turn_neck 989) (catch 0) (move 1) (change_view 108) (arm (movable 0) (expires 0) (target 0 0) (count 0)) (focus (target l 8) (count 467)) (tackle (expires 0) (count 1)))",
+  };
+  const float turns[] = {-180.0f, 73.41f, 109.25f, -135.58f, -73.12f, -109.5f, 36.12f, 156.42f, 31.05f};
+  Actions a;
+  for (int k = 0; k < 11; ++k) {
+    const int cycle = 871 + k;
+    wm::SetCurrentCycle(cycle);
+    Perceptron::sensory.Parse(sense_bodies[k]);
+    ASSERT_EQ(Perceptron::sensory.GetSenseBodyInfo(cycle).time, cycle);
+    testing::internal::CaptureStdout();
+    a.ActionsInvalidation();
+    // No line while the freeze holds; the turn of its last cycle (879) is found missing
+    // in the first cycle after it.
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("Miss 1 turns") != std::string::npos, cycle == 880) << cycle << out;
+    a.PreProcess();
+    if (k < 9) {
+      a.turn(turns[k]);
+      ASSERT_NE(a.TurnEffect(cycle), 0.0f) << cycle;
+    } else if (k == 9) {
+      a.dash(100);
+    }
+    sink.TakeAll();
+  }
+  for (int cycle = 871; cycle <= 879; ++cycle) EXPECT_EQ(a.TurnEffect(cycle), 0.0f) << cycle;
+  EXPECT_GT(a.DashEffect(880).mod(), 0.0f);
 }
 
 TEST_F(MissAccountingTest, OnlyTheFiveLatestSendsCount) {
