@@ -302,6 +302,7 @@ bool BallHandle::Submit() {
       mediator.enroll(ActionCommand, Action_pass_waiting, BHpass::Priority);
     } else {
       const int result = pass(BestPass, ActionCommand);
+      Log::rec.LogAction(15, "pass kick %d (spd %.2f)", result, BestPass.Speed);
       mediator.enroll(ActionCommand, Action_pass, BHpass::Priority);
       mediator.pass_final_kick = result == 4;
     }

@@ -477,9 +477,16 @@ void CBitAuditory::ReadPlayer(int n, CParseBit& in) {
 
 namespace {
 
+// The speaker truncates the direction to 6 degrees and the speed to tenths, so the true
+// velocity lies anywhere in its cell: read at the cell's lower edge, every heard ball
+// velocity turned 3 degrees clockwise and 0.05 slow on average (measured on passes: a
+// median direction error of -2.8 degrees), and a receiver's plan for a pass that runs
+// past him at the edge of his reach missed by that much. The middle of the cell is read
+// instead; a speed code of 0 stays a ball at rest.
 TVector<float> HeardVelocity(int dir, int speed) {
-  const float a = dir * 6.0f * 0.0174532f;
-  return TVector<float>(speed * 0.1f * std::cos(a), speed * 0.1f * std::sin(a));
+  const float a = (dir + 0.5f) * 6.0f * 0.0174532f;
+  const float v = speed > 0 ? (speed + 0.5f) * 0.1f : 0.0f;
+  return TVector<float>(v * std::cos(a), v * std::sin(a));
 }
 
 }  // namespace

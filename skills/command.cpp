@@ -663,11 +663,15 @@ void Actions::SetTurnNeckEffect(float angle, int t) {
 // Actions: rate models
 // ---------------------------------------------------------------------------------------
 
+// No effort factor: the server in use scales a kick by kick_power_rate and the ball's place
+// only (effort acts on dashes alone). With the effort of a type whose effort maximum is
+// 0.82-0.99 in the rate, every kick asked for a speed below one kick's reach was sent 1-22 %
+// faster than planned, and the reach of one kick was rated that much too short.
 float Actions::CalcKickRate(float direction, float distance) const {
   const ownstate::Body me = ownstate::Me();
   return (1.0f - 0.25f * std::fabs(NormalizeAngle(direction)) / 180.0f -
           0.25f * (distance - me.size - ServerParam::ball_size) / me.kickable_margin) *
-         ServerParam::kick_power_rate * me.effort;
+         ServerParam::kick_power_rate;
 }
 
 float Actions::Kickrate() const {

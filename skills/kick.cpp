@@ -168,10 +168,9 @@ bool MyOA::Canreachvel(const TVector<float>& pos, const TVector<float>& vel,
   const MySelf& me = wm::Self;
   const float d = pos.mod() - me.player_size - ServerParam::ball_size;
   if (d > me.kickable_margin) return false;
-  // The direction difference is normalised, as the server takes it.
-  const float reach = me.effort * ServerParam::max_power * ServerParam::kick_power_rate *
-                      (1.0f - 0.25f * std::fabs(NormalizeAngle(pos.Angle() - body_dir)) / 180.0f -
-                       0.25f * d / me.kickable_margin);
+  // The kick rate of the ball's place in the kick frame, without effort as the server
+  // kicks (see Actions::CalcKickRate).
+  const float reach = Skill::action.CalcKickRate(pos.Angle() - body_dir, pos.mod()) * ServerParam::max_power;
   return (wanted - vel).mod() <= reach;
 }
 

@@ -348,6 +348,32 @@ TEST_F(KickLoop, WiseKickReachesTheWishWithinFourKicks) {
   EXPECT_GT(stats.reached, stats.runs * 2 / 3);
 }
 
+// Effort lowers dashes only: a player whose effort is below 1 (a tired one, or a type with
+// a lower effort maximum) still sends the ball at the speed he asks for, and rates one
+// kick's reach as the server gives it.
+TEST_F(KickLoop, KickSpeedDoesNotDependOnEffort) {
+  const struct {
+    float speed, ball_dir, ball_dist;
+  } cases[] = {{1.0f, 0.0f, 0.6f}, {1.5f, 30.0f, 0.7f}, {2.0f, -60.0f, 0.8f}, {1.2f, 150.0f, 0.6f}};
+  for (const auto& c : cases) {
+    Scene(0.0f, c.ball_dist, c.ball_dir);
+    model->player(me).effort = 0.83;
+    Sense();
+    ASSERT_TRUE(wm::ball.kickable);
+    ASSERT_NEAR(wm::Self.effort, 0.83f, 1e-6);
+    SCOPED_TRACE(std::to_string(c.speed) + " " + std::to_string(c.ball_dir));
+    Command cmd;
+    const float planned = kick.smartkick(c.speed, 20.0f, cmd, KK_Exact);
+    Act(cmd);
+    EXPECT_NEAR(planned, c.speed, 1e-3);
+    EXPECT_NEAR(LeavingVel().mod(), c.speed, 0.01f);
+    // The largest one-kick speed is what full power gives here, with or without effort.
+    const float rate = 0.027f * (1.0f - 0.25f * std::fabs(c.ball_dir) / 180.0f -
+                                 0.25f * (c.ball_dist - 0.385f) / 0.7f);
+    EXPECT_NEAR(Skill::action.Max_KickEffect(), 100.0f * rate, 1e-3);
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------

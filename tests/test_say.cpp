@@ -502,6 +502,47 @@ TEST_F(Say, AHeardPassReachesTheBallModel) {
   }
 }
 
+// A heard pass velocity lies within half a code step of what the passer said: the codes
+// truncate, so the receiver reads the middle of the step (within 0.05 in speed and 3
+// degrees in direction), with no lean to one side over many passes.
+TEST_F(Say, AHeardPassVelocityIsTheMiddleOfItsCode) {
+  float lean = 0.0f;
+  int heard = 0;
+  // The kick the passer's Mediator records adds to the ball's velocity.
+  Reset(4, 100);
+  SeeBall(TVector<float>(10, 5), TVector<float>(0, 0));
+  MediatorChooses(Action_pass, true);
+  const TVector<float> kick = Skill::action.KickEffect(100);
+  for (float speed = 0.83f; speed < 2.8f; speed += 0.37f) {
+    for (float dir = -177.0f; dir < 180.0f; dir += 23.0f) {
+      const TVector<float> vel = Polar2Vector(speed, dir) - kick;
+      Reset(4, 100);
+      SeeBall(TVector<float>(10, 5), vel);
+      MediatorChooses(Action_pass, true);
+      sink.TakeAll();
+      Audio().CommunicationV8();
+      const std::string text = SaidText(sink);
+      ASSERT_FALSE(text.empty());
+      // The passer says the ball's velocity after his kick.
+      const TVector<float> said = wm::ball.vel + Skill::action.KickEffect(100);
+      Reset(7, 101);
+      SeeBall(TVector<float>(10.5f, 5), TVector<float>(0, 0), 1.0f);
+      Know(wm::MyTeam[3], TVector<float>(9.5f, 5), 1.0f);
+      const std::string hear = " 30 our 4 \"" + text + "\")";
+      Perceptron::sensory.Parse_Sound(101, hear.c_str());
+      const Ball& b = wm::ball;
+      ASSERT_TRUE(b.heard_vel_pending) << speed << " " << dir;
+      const TVector<float> got(b.heard_vel.data.x, b.heard_vel.data.y);
+      const float turn = NormalizeAngle(got.Angle() - said.Angle(), -180.0f);
+      EXPECT_LE(std::fabs(got.mod() - said.mod()), 0.05f + 1e-4f) << speed << " " << dir;
+      EXPECT_LE(std::fabs(turn), 3.0f + 1e-3f) << speed << " " << dir;
+      lean += turn;
+      ++heard;
+    }
+  }
+  EXPECT_LT(std::fabs(lean / heard), 1.0f);
+}
+
 // A heard control item names the speaker as the ball's controller; the players take
 // the mark when the ball report of that cycle is applied.
 TEST_F(Say, AHeardControllerReachesThePlayers) {
