@@ -942,6 +942,36 @@ TEST_F(RunScene, FlankShrinkMovesTheFarForwardIn) {
   delete s;
 }
 
+// The wide forward waits 1 m short of the offside line, 15 m out from the ball, and faces
+// 115 degrees back from the ball towards the opponents' goal, never past straight ahead.
+TEST_F(RunScene, FlankAssistFacesBackFromTheBallTowardsTheGoal) {
+  wm::FieldInfo.offside_line.Store(wm::situation.CurrentTime, 28.0f);  // the target at x 27
+  PositionScheme* s = PS_Flank_Assist::Generate();
+  struct Case {
+    const char* what;
+    int me;
+    const char* role;
+    float my_y;
+    TVector<float> ball;  // held
+    float target_y, face;
+  } cases[] = {
+      {"ball at 150 degrees", 10, "FL", -20, {27 - 25.981f, -12}, -27, 35},
+      {"ball at 60 degrees", 10, "FL", -20, {27 + 8.660f, -12}, -27, 0},
+      {"ball at -60 degrees", 11, "FR", 20, {27 + 8.660f, 12}, 27, 0},
+      {"ball at -150 degrees", 11, "FR", 20, {27 - 25.981f, 12}, 27, -35},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Me(c.me, c.role, 20, c.my_y);
+    HeldBall(c.ball, c.ball);
+    PS_Flank_Assist::PS_Flank_Assist_Ponder(s);
+    EXPECT_NEAR(s->Target.x, 27.0f, 1e-3f);
+    EXPECT_NEAR(s->Target.y, c.target_y, 1e-3f);
+    EXPECT_NEAR(s->FaceDirection, c.face, 0.01f);
+  }
+  delete s;
+}
+
 // The centre forward follows under a ball that a teammate brings near the goal. A next
 // control point out wide counts only while the ball is about to be controlled and the
 // ball's own y is at most 17: inside the band on both wings, and on the left wing (negative
