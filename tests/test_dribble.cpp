@@ -316,6 +316,86 @@ TEST_F(DribbleTest, LongDribbleTiesGoTowardEightCyclesWithoutDrifting) {
   EXPECT_EQ(search.PickBest().cycles, 10);
 }
 
+// An opponent goalkeeper within 3 m of a target cuts that run's safety to a fifth, on top
+// of his chance to get the ball. Frozen by his tackle for the whole run he has no such
+// chance, so the same opponent as a field player leaves every safety as it is, and as the
+// goalkeeper only the runs ending within 3 m of him lose four fifths.
+TEST_F(DribbleTest, LongDribbleGoalkeeperNearATargetCutsItsSafetyToAFifth) {
+  SetRole("FR");
+  wm::Self.pos = TVector<float>(20, 0);
+  PlaceBall(0.5f, 0);
+  auto safeties = [&](bool goalie) {
+    PlaceOpponent(14, TVector<float>(25, 2), 180);
+    Player& o = wm::TheirTeam[14 - 12];
+    o.bodyfacing_ring.Store(wm::CurrentCycle(), 180.0f);  // his body known
+    o.tackle_remaining = 30;
+    o.is_goalie = goalie;
+    SetArounds();
+    LongDribble search;
+    search.MakeOppMovement();
+    search.MakeLongDribble();
+    return search;
+  };
+  const LongDribble field_player = safeties(false);
+  const LongDribble goalie = safeties(true);
+  const TVector<float> at = wm::TheirTeam[14 - 12].pos;
+  int near = 0, far = 0;
+  for (int i = 0; i < LongDribble::kDirections; ++i) {
+    for (int j = field_player.min_cycles; j <= field_player.max_cycles; ++j) {
+      const LongDribblePoint& f = field_player.points[i][j];
+      const LongDribblePoint& g = goalie.points[i][j];
+      if (!f.valid || !g.valid || f.safety <= 0.0f) continue;
+      const float apart = (at - f.target).mod();
+      const bool within = apart < 3.0f;
+      EXPECT_NEAR(g.safety, within ? 0.2f * f.safety : f.safety, 1e-5f)
+          << "direction " << f.dir << " cycles " << j << " at " << apart << " m";
+      ++(within ? near : far);
+    }
+  }
+  EXPECT_GT(near, 0);
+  EXPECT_GT(far, 0);
+}
+
+// "Don't dribble": a run whose direction, less the direction to the action's target (for
+// this kind the origin), is below 10 degrees as a signed difference is shut, so every run
+// to the right of the target's direction as well; every other run stays as it was.
+TEST_F(DribbleTest, LongDribbleDontDribbleShutsTheRunsTowardsTheTarget) {
+  SetRole("FR");
+  wm::Self.pos = TVector<float>(-20, 1.5f);  // the origin 4.3 degrees to the right
+  PlaceBall(0.5f, 0);
+  SetArounds();
+  const TVector<float> me = wm::Self.pos;
+  auto towards = [&](const LongDribblePoint& p) {
+    return NormalizeAngle((p.target - me).Angle() - (TVector<float>() - me).Angle()) < 10.0f;
+  };
+  auto search = [](TacticActionKind kind) {
+    wm::tacticmanager.NoneAction().kind = kind;
+    LongDribble s;
+    s.MakeOppMovement();
+    s.MakeLongDribble();
+    return s;
+  };
+  const LongDribble free_runs = search(TAK_None);
+  const LongDribble dont = search(TAK_DontDribble);
+  // Exactly the runs towards it are shut; the rest stay as they are.
+  int open = 0, shut = 0;
+  for (int i = 0; i < LongDribble::kDirections; ++i) {
+    for (int j = dont.min_cycles; j <= dont.max_cycles; ++j) {
+      const LongDribblePoint& p = free_runs.points[i][j];
+      if (!p.valid) continue;
+      ++(towards(p) ? shut : open);
+      EXPECT_EQ(dont.points[i][j].valid, !towards(p)) << "direction " << p.dir << " cycles " << j;
+    }
+  }
+  EXPECT_GT(open, 0);
+  EXPECT_GT(shut, 0);
+  wm::tacticmanager.NoneAction().kind = TAK_DontDribble;
+  LongDribble pick;
+  const LongDribblePoint best = pick.FindBest();
+  ASSERT_TRUE(best.valid);
+  EXPECT_FALSE(towards(best));
+}
+
 TEST_F(DribbleTest, LongDribbleOpponentChanceByCycles) {
   // The opponent reaches a ball resting at the target in c cycles; the point needs n.
   PlaceOpponent(13, TVector<float>(5, 0));
