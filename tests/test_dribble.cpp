@@ -75,6 +75,13 @@ class DribbleTest : public ::testing::Test {
     p.tackle_remaining = -1;
   }
   static void SetArounds() { wm::FieldInfo.SetArounds(); }
+  // A long dribble search with its grid filled and its safeties weighed.
+  static LongDribble Searched() {
+    LongDribble search;
+    search.MakeOppMovement();
+    search.MakeLongDribble();
+    return search;
+  }
 
   Dribble dribble;
   CrazyDribble crazy;
@@ -331,10 +338,7 @@ TEST_F(DribbleTest, LongDribbleGoalkeeperNearATargetCutsItsSafetyToAFifth) {
     o.tackle_remaining = 30;
     o.is_goalie = goalie;
     SetArounds();
-    LongDribble search;
-    search.MakeOppMovement();
-    search.MakeLongDribble();
-    return search;
+    return Searched();
   };
   const LongDribble field_player = safeties(false);
   const LongDribble goalie = safeties(true);
@@ -370,10 +374,7 @@ TEST_F(DribbleTest, LongDribbleDontDribbleShutsTheRunsTowardsTheTarget) {
   };
   auto search = [](TacticActionKind kind) {
     wm::tacticmanager.NoneAction().kind = kind;
-    LongDribble s;
-    s.MakeOppMovement();
-    s.MakeLongDribble();
-    return s;
+    return Searched();
   };
   const LongDribble free_runs = search(TAK_None);
   const LongDribble dont = search(TAK_DontDribble);
