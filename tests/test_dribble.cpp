@@ -665,4 +665,64 @@ TEST_F(DribbleLoop, GoesRoundOrShieldsFromAnOpponentInTheWay) {
   EXPECT_LT(BallDistance(me), 3.0f);
 }
 
+// The break-through dribble on the server model, nobody in front: a kick leaves the chosen
+// candidate's cycles - 1 follow dashes. Here the ball is then knocked out of reach along
+// the body, and the dribble follows it with a dash, one follow cycle fewer each time, for
+// as long as the ball's next position stays in the corridor along the body (2.17 m wide);
+// the first cycle it does not, the dribble ends and proposes nothing.
+TEST_F(DribbleLoop, BreakThroughFollowsTheKickedBallWhileItStaysInTheCorridor) {
+  struct Case {
+    const char* what;
+    float y[2];  // where the ball rolls, across, before each of the two follow cycles
+    int dashes;  // follow dashes before the end
+  } cases[] = {
+      {"stays in the corridor", {0.2f, 0.3f}, 2},
+      {"leaves it after the first dash", {0.2f, 1.6f}, 1},
+      {"leaves it at once", {1.6f, 1.6f}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    crazy.ResetAll();
+    model->place_player(me, {10, 0}, 0);
+    model->place_ball({10.5, 0.2});
+    Sense();
+    Agent::mediator.ResetBuffer();
+    ASSERT_TRUE(crazy.ICanCrazyDribble());
+    ASSERT_GE(crazy.pending_action, CA_ThroughKick);
+    ASSERT_LE(crazy.pending_action, CA_OppSideKick);
+    crazy.DoCrazyDribble(1.0f);
+    ASSERT_EQ(crazy.best.cycles, 3);
+    EXPECT_EQ(crazy.follow_cycles, 2);
+    PrioredCommand kick;
+    Agent::mediator.Getbestaction(kick);
+    ASSERT_EQ(kick.type, CMD_kick);
+    Act(kick);
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(k);
+      // The ball 2 m ahead of the player, out of his reach, rolling on along the body.
+      const servermodel::Player& p = model->player(me);
+      model->place_ball({p.pos.x + 2.0, c.y[k]}, {0.6, 0});
+      Sense();
+      ASSERT_FALSE(wm::ball.kickable);
+      Agent::mediator.ResetBuffer();
+      const bool on = crazy.ICanCrazyDribble();
+      EXPECT_EQ(on, k < c.dashes);
+      if (!on) {
+        EXPECT_FALSE(crazy.active);
+        EXPECT_EQ(crazy.follow_cycles, 0);
+        EXPECT_EQ(crazy.previous_action, CA_None);
+        break;
+      }
+      EXPECT_EQ(crazy.pending_action, CA_Dash);
+      crazy.DoCrazyDribble(1.0f);
+      EXPECT_EQ(crazy.follow_cycles, 1 - k);
+      PrioredCommand dash;
+      Agent::mediator.Getbestaction(dash);
+      ASSERT_EQ(dash.type, CMD_dash);
+      EXPECT_NEAR(dash.param1, Skill::action.Max_DashEffect() / Skill::action.Dashrate(), 1e-3f);
+      Act(dash);
+    }
+  }
+}
+
 }  // namespace
