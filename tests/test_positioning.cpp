@@ -1233,6 +1233,19 @@ TEST_F(RunScene, SetPlaySupportLeavesOutTheTaker) {
   EXPECT_TRUE(SF_SetPlay_Assist::SF_SetPlay_Assist_Active(s));
   EXPECT_NEAR(s->Target.x, 18.15f, 1e-3f);
   Agent::setplay.newsetplay.executor = 0;
+  // Beside the spot, level with it, 1.0 m off for the best placed: I support only while
+  // my cost stays below 1.1 times his.
+  const TVector<float> T = s->Target;
+  Place(wm::MyTeam[5], T.x, T.y + 1.0f);
+  const struct {
+    float off;
+    bool active;
+  } cases[] = {{1.09f, true}, {1.1f, false}, {1.11f, false}};
+  for (const auto& c : cases) {
+    Me(7, "MC", T.x, T.y - c.off);
+    wm::FieldInfo.SetArounds();
+    EXPECT_EQ(SF_SetPlay_Assist::SF_SetPlay_Assist_Active(s), c.active) << c.off;
+  }
   delete s;
 }
 
