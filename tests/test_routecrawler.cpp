@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <sstream>
 #include <string>
@@ -604,7 +605,7 @@ TEST_F(DepotTest, KickedOnTheServerModelTheReceiverGetsTheBallFirst) {
 // The speed loop starts from the fastest speed an earlier receiver (the holder here) is
 // already given, max(best, lo), or half a step below hi once best reaches hi, and steps
 // from a tenth above the start (halfway to hi when the start lies within a tenth of it).
-// Only directions within 90 degrees of straight ahead then add receive points every 3 m
+// Only directions less than 90 degrees off straight ahead then add receive points every 3 m
 // beyond the farthest the speed loop found. The ball lies where one kick gives 1.99 at
 // most, below the holder's own ceiling toward the flanks, so there best >= hi.
 TEST_F(DepotTest, SpeedLoopStepsFromTheBestSpeedAndOnlyForwardRoutesAddReceivePoints) {
@@ -619,13 +620,23 @@ TEST_F(DepotTest, SpeedLoopStepsFromTheBestSpeedAndOnlyForwardRoutesAddReceivePo
       {"behind", -20.0f, 0.0f, true, false},
       {"wide and behind", -1.0f, -25.0f, true, true},
       {"ahead", 10.0f, 0.0f, true, true},
+      {"straight across, exactly 90 degrees first", 0.0f, 20.77f, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (Player& p : wm::MyTeam) p.conf = 0.0f;
     Place(2, c.x, c.y);
     testsupport::PlaceBall(0.0f, 0.77f);
-    Run();
+    if (std::strstr(c.what, "exactly") == nullptr) {
+      Run();
+    } else {
+      // The direction 90 itself explored first; its neighbours at 80 and 100 follow.
+      wm::FieldInfo.SetArounds();
+      depot.ResetCycle(wm::CurrentCycle());
+      depot.SetSituation_Default();
+      ASSERT_TRUE(depot.ConsiderExplore(90.0f, 5.0f));
+      depot.CalcRecentPassInfos();
+    }
     int routes = 0, one_speed = 0, beyond = 0;
     for (const PassRoute& r : depot.Routes()) {
       if (r.PassInfoCount == 0) continue;
