@@ -373,6 +373,39 @@ TEST_F(BallHandleTest, ForwardFactorFromTheRoomAheadOfTheReceiver) {
   }
 }
 
+// How well the receiver goes on from the receive point P: the room a (the nearest
+// opponent's distance to P beyond the receiver's own, up to 10 m, over 10), the receiver's
+// own room f (his nearest opponent, at most 3 m) and, for a forward, the gain toward the
+// goal (P.x less his x, clamped to [-5, 15]).
+TEST_F(BallHandleTest, NextWayFromTheRoomAtThePointAndAroundTheReceiver) {
+  PassInfo info;
+  info.Receiver = 9;
+  const struct {
+    const char* what;
+    const char* role;
+    TVector<float> mate, point, opp;  // no opponent when opp.x is 99
+    float nextv;
+  } cases[] = {
+      {"midfielder, 2 m of room", "MC", {10, 0}, {14, 0}, {20, 0}, 0.6f * 0.2f * 1.0f},
+      {"forward, 4 m ahead", "FC", {10, 0}, {14, 0}, {20, 0}, 0.92f * 0.2f * 1.0f},
+      {"forward, far back: gain -5", "FC", {10, 0}, {2, 0}, {20, 0}, 0.2f * 1.0f * 1.0f},
+      {"forward, marked from behind", "FC", {10, 0}, {22, 0}, {8.5f, 0}, 1.56f * 0.15f * 0.6f},
+      {"nobody: room from half the pitch", "MC", {10, 0}, {14, 0}, {99, 0}, 0.6f},
+      {"forward, gain capped at 15", "FC", {0, 0}, {20, 0}, {99, 0}, 1.8f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearPlayers();
+    Holder(TVector<float>(-20, 0));
+    SetRole(Mate(9, c.mate), c.role);
+    if (c.opp.x != 99) Opponent(3, c.opp);
+    wm::FieldInfo.SetArounds();
+    bh.BHpass::ResetAround();
+    info.ReceivePoint = c.point;
+    EXPECT_NEAR(bh.NextWay(info), c.nextv, 1e-4f);
+  }
+}
+
 TEST_F(BallHandleTest, DribbleNeverLeavesThePitch) {
   Holder(TVector<float>(0, -33));  // 1 m from the touchline
   wm::FieldInfo.SetArounds();
