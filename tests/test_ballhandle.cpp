@@ -406,6 +406,56 @@ TEST_F(BallHandleTest, NextWayFromTheRoomAtThePointAndAroundTheReceiver) {
   }
 }
 
+// The dribble's weighing as a whole: the mean of the relative offensive sensitivity ahead
+// and the cone value (0.8 with nobody in the cone, 0.4 with one opponent at 10 m), at most
+// 0.98; lowered by the pressure outside the opponent penalty area only; then the tactic
+// factors (x1.05 for a dribble toward a point or region, x1.5 hold, x0.5 don't dribble).
+TEST_F(BallHandleTest, DribbleWeighingAsAWhole) {
+  struct Weigher : BallHandle {
+    using BallHandle::DribbleValue;
+  };
+  static Weigher w;
+  const struct {
+    const char* what;
+    TVector<float> at;
+    bool opponent;  // one opponent 10 m straight ahead
+    float pressure;
+    TacticActionKind kind;
+    float e, factor;  // the cone value and the tactic factor
+    bool pressed;     // the pressure counts
+  } cases[] = {
+      {"free", {20, 0}, false, 0.0f, TAK_None, 0.8f, 1.0f, true},
+      {"one opponent ahead", {20, 0}, true, 0.0f, TAK_None, 0.4f, 1.0f, true},
+      {"under pressure", {20, 0}, false, 0.6f, TAK_None, 0.8f, 1.0f, true},
+      {"under pressure in their area", {40, 0}, false, 0.6f, TAK_None, 0.8f, 1.0f, false},
+      {"toward a tactic point", {20, 0}, false, 0.0f, TAK_DribblePoint, 0.8f, 1.05f, true},
+      {"toward a tactic region", {20, 0}, false, 0.0f, TAK_DribbleRegion, 0.8f, 1.05f, true},
+      {"hold", {20, 0}, false, 0.0f, TAK_Hold, 0.8f, 1.5f, true},
+      {"don't dribble", {20, 0}, true, 0.6f, TAK_DontDribble, 0.4f, 0.5f, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearPlayers();
+    Holder(c.at);
+    if (c.opponent) Opponent(3, c.at + TVector<float>(10, 0));
+    wm::FieldInfo.SetArounds();
+    BHCharacter& ch = Agent::bhcharacter;
+    ch.SetCenter(c.at, wm::FieldInfo.GetOffensiveSensitivity(c.at), wm::FieldInfo.GetDefensiveSensitivity(c.at));
+    ch.Pressure = c.pressure;
+    wm::tacticmanager.NoneAction().kind = c.kind;
+    w.DribbleDirection = 0.0f;
+    const float RO = ch.Get_Relative_Offensive_Sensitivity(0.0f);
+    float f = std::min(0.5f * RO + 0.5f * c.e, 0.98f);
+    if (c.pressed) {
+      const float a = wm::Self.attackness();
+      const float s = wm::FieldInfo.GetDefensiveSensitivity(c.at);
+      f *= 1.0f - (0.5f * (1.0f - a) + 0.5f) * c.pressure * (0.2f * s + 0.3f);
+    }
+    EXPECT_NEAR(w.DribbleValue(), f * c.factor, 1e-4f) << "RO " << RO;
+  }
+  wm::tacticmanager.NoneAction().kind = TAK_None;
+}
+
 TEST_F(BallHandleTest, DribbleNeverLeavesThePitch) {
   Holder(TVector<float>(0, -33));  // 1 m from the touchline
   wm::FieldInfo.SetArounds();
