@@ -89,16 +89,23 @@ class BallHandleTest : public ::testing::Test {
     wm::ball.dir_to_theirgoal = (wm::PitchInfo.theirgoal - wm::ball.pos).Angle();
     wm::ball.dir_to_ourgoal = (wm::PitchInfo.ourgoal - wm::ball.pos).Angle();
   }
+  // The ball handling with its weighings open to the tests.
+  struct Weigher : BallHandle {
+    using BallHandle::DribbleValue;
+    using BallHandle::PassValue;
+    using BallHandle::ShootValue;
+  };
+  static Weigher& Weighing() {
+    static Weigher w;
+    return w;
+  }
   // The agent holding the ball at `at` weighs a chosen shot of `speed` (the shot's
   // direction seen with confidence `conf`; the keeper, opponent 1, at (51, 3) and last
   // seen `keeper_age` cycles ago); also gives 0.8 times the field's offensive sensitivity
   // at the holder, the value's floor.
   static float WeighShot(const TVector<float>& at, float speed, float conf, bool keeper_valid, int keeper_age,
                          float avoidance, int kind, float& floor) {
-    struct Weigher : BallHandle {
-      using BallHandle::ShootValue;
-    };
-    static Weigher w;
+    Weigher& w = Weighing();
     Holder(at);
     Player& keeper = Opponent(1, TVector<float>(51, 3));
     keeper.conf = keeper_valid ? 1.0f : 0.0f;
@@ -411,10 +418,7 @@ TEST_F(BallHandleTest, NextWayFromTheRoomAtThePointAndAroundTheReceiver) {
 // 0.98; lowered by the pressure outside the opponent penalty area only; then the tactic
 // factors (x1.05 for a dribble toward a point or region, x1.5 hold, x0.5 don't dribble).
 TEST_F(BallHandleTest, DribbleWeighingAsAWhole) {
-  struct Weigher : BallHandle {
-    using BallHandle::DribbleValue;
-  };
-  static Weigher w;
+  Weigher& w = Weighing();
   const struct {
     const char* what;
     TVector<float> at;
@@ -454,6 +458,64 @@ TEST_F(BallHandleTest, DribbleWeighingAsAWhole) {
     EXPECT_NEAR(w.DribbleValue(), f * c.factor, 1e-4f) << "RO " << RO;
   }
   wm::tacticmanager.NoneAction().kind = TAK_None;
+}
+
+// The pass's last factors on one scene (the holder at (10, 0), the receiver 9 at (25, 5),
+// opponent 3 near him): a forward receiver marked within 4 m while nobody is within 5 m
+// of the agent gives x(0.3 forward factor + 0.7), unless the agent is a back; then, after
+// the cap at 0.99, a pass the tactic asks for to this receiver x1.5 and one it forbids
+// x0.1. Everything else is the same, so each is a ratio to the plain midfielder's pass.
+TEST_F(BallHandleTest, PassWeighingFactorsForAMarkedForwardAndTheTactic) {
+  Weigher& w = Weighing();
+  const struct {
+    const char* what;
+    const char* receiver_role;
+    const char* my_role;
+    TacticActionKind kind;
+    int bound;  // the tactic's pass receiver
+    float ratio;
+  } cases[] = {
+      {"a midfielder", "MC", "MC", TAK_None, -1, 1.0f},
+      {"a marked forward", "FC", "MC", TAK_None, -1, 0.3f * 0.5f + 0.7f},
+      {"a marked forward, passed to by a back", "FC", "DC", TAK_None, -1, 1.0f},
+      {"the tactic's receiver", "MC", "MC", TAK_Pass, 9, 1.5f},
+      {"another than the tactic's receiver", "MC", "MC", TAK_Pass, 8, 1.0f},
+      {"the receiver the tactic forbids", "MC", "MC", TAK_DontPass, 9, 0.1f},
+  };
+  float plain = -1.0f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearPlayers();
+    Holder(TVector<float>(10, 0));
+    SetRole(wm::Self, c.my_role);
+    SetRole(Mate(9, TVector<float>(25, 5)), c.receiver_role);
+    Opponent(3, TVector<float>(27, 7));
+    wm::FieldInfo.SetArounds();
+    bh.BHpass::ResetAround();
+    Agent::bhcharacter.SetCenter(wm::Self.pos, wm::FieldInfo.GetOffensiveSensitivity(wm::Self.pos),
+                                 wm::FieldInfo.GetDefensiveSensitivity(wm::Self.pos));
+    BaseTacticAction& action = wm::tacticmanager.NoneAction();
+    action.kind = c.kind;
+    action.receiver = c.bound < 0 ? 4 : 1;
+    action.pvar[1] = c.bound;
+    w.BestPass = PassInfo();
+    w.BestPass.Receiver = 9;
+    w.BestPass.ReceivePoint = TVector<float>(24, 4);
+    w.BestPass.Direction = (w.BestPass.ReceivePoint - wm::ball.pos).Angle();
+    w.BestPass.Security = 0.8f;
+    w.BestPass.ForwardFactor = 0.5f;
+    const float m = w.PassValue();
+    if (plain < 0.0f) {
+      plain = m;
+      ASSERT_GT(plain, 0.0f);
+      ASSERT_LT(plain, 0.99f);  // below the cap, which comes before the tactic factors
+    }
+    EXPECT_NEAR(m, plain * c.ratio, 1e-5f);
+  }
+  BaseTacticAction& action = wm::tacticmanager.NoneAction();
+  action.kind = TAK_None;
+  action.receiver = 4;
+  action.pvar[1] = -1;
 }
 
 TEST_F(BallHandleTest, DribbleNeverLeavesThePitch) {
