@@ -89,16 +89,23 @@ class BallHandleTest : public ::testing::Test {
     wm::ball.dir_to_theirgoal = (wm::PitchInfo.theirgoal - wm::ball.pos).Angle();
     wm::ball.dir_to_ourgoal = (wm::PitchInfo.ourgoal - wm::ball.pos).Angle();
   }
+  // The ball handling with its weighings open to the tests.
+  struct Weigher : BallHandle {
+    using BallHandle::DribbleValue;
+    using BallHandle::PassValue;
+    using BallHandle::ShootValue;
+  };
+  static Weigher& Weighing() {
+    static Weigher w;
+    return w;
+  }
   // The agent holding the ball at `at` weighs a chosen shot of `speed` (the shot's
   // direction seen with confidence `conf`; the keeper, opponent 1, at (51, 3) and last
   // seen `keeper_age` cycles ago); also gives 0.8 times the field's offensive sensitivity
   // at the holder, the value's floor.
   static float WeighShot(const TVector<float>& at, float speed, float conf, bool keeper_valid, int keeper_age,
                          float avoidance, int kind, float& floor) {
-    struct Weigher : BallHandle {
-      using BallHandle::ShootValue;
-    };
-    static Weigher w;
+    Weigher& w = Weighing();
     Holder(at);
     Player& keeper = Opponent(1, TVector<float>(51, 3));
     keeper.conf = keeper_valid ? 1.0f : 0.0f;
@@ -371,6 +378,144 @@ TEST_F(BallHandleTest, ForwardFactorFromTheRoomAheadOfTheReceiver) {
     info.ReceivePoint = TVector<float>(c.point_x, 0);
     EXPECT_NEAR(BHpass::ForwardFactor(info), c.factor, 1e-5) << c.mate_x << " " << c.point_x;
   }
+}
+
+// How well the receiver goes on from the receive point P: the room a (the nearest
+// opponent's distance to P beyond the receiver's own, up to 10 m, over 10), the receiver's
+// own room f (his nearest opponent, at most 3 m) and, for a forward, the gain toward the
+// goal (P.x less his x, clamped to [-5, 15]).
+TEST_F(BallHandleTest, NextWayFromTheRoomAtThePointAndAroundTheReceiver) {
+  PassInfo info;
+  info.Receiver = 9;
+  const struct {
+    const char* what;
+    const char* role;
+    TVector<float> mate, point, opp;  // no opponent when opp.x is 99
+    float nextv;
+  } cases[] = {
+      {"midfielder, 2 m of room", "MC", {10, 0}, {14, 0}, {20, 0}, 0.6f * 0.2f * 1.0f},
+      {"forward, 4 m ahead", "FC", {10, 0}, {14, 0}, {20, 0}, 0.92f * 0.2f * 1.0f},
+      {"forward, far back: gain -5", "FC", {10, 0}, {2, 0}, {20, 0}, 0.2f * 1.0f * 1.0f},
+      {"forward, marked from behind", "FC", {10, 0}, {22, 0}, {8.5f, 0}, 1.56f * 0.15f * 0.6f},
+      {"nobody: room from half the pitch", "MC", {10, 0}, {14, 0}, {99, 0}, 0.6f},
+      {"forward, gain capped at 15", "FC", {0, 0}, {20, 0}, {99, 0}, 1.8f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearPlayers();
+    Holder(TVector<float>(-20, 0));
+    SetRole(Mate(9, c.mate), c.role);
+    if (c.opp.x != 99) Opponent(3, c.opp);
+    wm::FieldInfo.SetArounds();
+    bh.BHpass::ResetAround();
+    info.ReceivePoint = c.point;
+    EXPECT_NEAR(bh.NextWay(info), c.nextv, 1e-4f);
+  }
+}
+
+// The dribble's weighing as a whole: the mean of the relative offensive sensitivity ahead
+// and the cone value (0.8 with nobody in the cone, 0.4 with one opponent at 10 m), at most
+// 0.98; lowered by the pressure outside the opponent penalty area only; then the tactic
+// factors (x1.05 for a dribble toward a point or region, x1.5 hold, x0.5 don't dribble).
+TEST_F(BallHandleTest, DribbleWeighingAsAWhole) {
+  Weigher& w = Weighing();
+  const struct {
+    const char* what;
+    TVector<float> at;
+    bool opponent;  // one opponent 10 m straight ahead
+    float pressure;
+    TacticActionKind kind;
+    float e, factor;  // the cone value and the tactic factor
+    bool pressed;     // the pressure counts
+  } cases[] = {
+      {"free", {20, 0}, false, 0.0f, TAK_None, 0.8f, 1.0f, true},
+      {"one opponent ahead", {20, 0}, true, 0.0f, TAK_None, 0.4f, 1.0f, true},
+      {"under pressure", {20, 0}, false, 0.6f, TAK_None, 0.8f, 1.0f, true},
+      {"under pressure in their area", {40, 0}, false, 0.6f, TAK_None, 0.8f, 1.0f, false},
+      {"toward a tactic point", {20, 0}, false, 0.0f, TAK_DribblePoint, 0.8f, 1.05f, true},
+      {"toward a tactic region", {20, 0}, false, 0.0f, TAK_DribbleRegion, 0.8f, 1.05f, true},
+      {"hold", {20, 0}, false, 0.0f, TAK_Hold, 0.8f, 1.5f, true},
+      {"don't dribble", {20, 0}, true, 0.6f, TAK_DontDribble, 0.4f, 0.5f, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearPlayers();
+    Holder(c.at);
+    if (c.opponent) Opponent(3, c.at + TVector<float>(10, 0));
+    wm::FieldInfo.SetArounds();
+    BHCharacter& ch = Agent::bhcharacter;
+    ch.SetCenter(c.at, wm::FieldInfo.GetOffensiveSensitivity(c.at), wm::FieldInfo.GetDefensiveSensitivity(c.at));
+    ch.Pressure = c.pressure;
+    wm::tacticmanager.NoneAction().kind = c.kind;
+    w.DribbleDirection = 0.0f;
+    const float RO = ch.Get_Relative_Offensive_Sensitivity(0.0f);
+    float f = std::min(0.5f * RO + 0.5f * c.e, 0.98f);
+    if (c.pressed) {
+      const float a = wm::Self.attackness();
+      const float s = wm::FieldInfo.GetDefensiveSensitivity(c.at);
+      f *= 1.0f - (0.5f * (1.0f - a) + 0.5f) * c.pressure * (0.2f * s + 0.3f);
+    }
+    EXPECT_NEAR(w.DribbleValue(), f * c.factor, 1e-4f) << "RO " << RO;
+  }
+  wm::tacticmanager.NoneAction().kind = TAK_None;
+}
+
+// The pass's last factors on one scene (the holder at (10, 0), the receiver 9 at (25, 5),
+// opponent 3 near him): a forward receiver marked within 4 m while nobody is within 5 m
+// of the agent gives x(0.3 forward factor + 0.7), unless the agent is a back; then, after
+// the cap at 0.99, a pass the tactic asks for to this receiver x1.5 and one it forbids
+// x0.1. Everything else is the same, so each is a ratio to the plain midfielder's pass.
+TEST_F(BallHandleTest, PassWeighingFactorsForAMarkedForwardAndTheTactic) {
+  Weigher& w = Weighing();
+  const struct {
+    const char* what;
+    const char* receiver_role;
+    const char* my_role;
+    TacticActionKind kind;
+    int bound;  // the tactic's pass receiver
+    float ratio;
+  } cases[] = {
+      {"a midfielder", "MC", "MC", TAK_None, -1, 1.0f},
+      {"a marked forward", "FC", "MC", TAK_None, -1, 0.3f * 0.5f + 0.7f},
+      {"a marked forward, passed to by a back", "FC", "DC", TAK_None, -1, 1.0f},
+      {"the tactic's receiver", "MC", "MC", TAK_Pass, 9, 1.5f},
+      {"another than the tactic's receiver", "MC", "MC", TAK_Pass, 8, 1.0f},
+      {"the receiver the tactic forbids", "MC", "MC", TAK_DontPass, 9, 0.1f},
+  };
+  float plain = -1.0f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearPlayers();
+    Holder(TVector<float>(10, 0));
+    SetRole(wm::Self, c.my_role);
+    SetRole(Mate(9, TVector<float>(25, 5)), c.receiver_role);
+    Opponent(3, TVector<float>(27, 7));
+    wm::FieldInfo.SetArounds();
+    bh.BHpass::ResetAround();
+    Agent::bhcharacter.SetCenter(wm::Self.pos, wm::FieldInfo.GetOffensiveSensitivity(wm::Self.pos),
+                                 wm::FieldInfo.GetDefensiveSensitivity(wm::Self.pos));
+    BaseTacticAction& action = wm::tacticmanager.NoneAction();
+    action.kind = c.kind;
+    action.receiver = c.bound < 0 ? 4 : 1;
+    action.pvar[1] = c.bound;
+    w.BestPass = PassInfo();
+    w.BestPass.Receiver = 9;
+    w.BestPass.ReceivePoint = TVector<float>(24, 4);
+    w.BestPass.Direction = (w.BestPass.ReceivePoint - wm::ball.pos).Angle();
+    w.BestPass.Security = 0.8f;
+    w.BestPass.ForwardFactor = 0.5f;
+    const float m = w.PassValue();
+    if (plain < 0.0f) {
+      plain = m;
+      ASSERT_GT(plain, 0.0f);
+      ASSERT_LT(plain, 0.99f);  // below the cap, which comes before the tactic factors
+    }
+    EXPECT_NEAR(m, plain * c.ratio, 1e-5f);
+  }
+  BaseTacticAction& action = wm::tacticmanager.NoneAction();
+  action.kind = TAK_None;
+  action.receiver = 4;
+  action.pvar[1] = -1;
 }
 
 TEST_F(BallHandleTest, DribbleNeverLeavesThePitch) {

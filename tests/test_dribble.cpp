@@ -75,6 +75,13 @@ class DribbleTest : public ::testing::Test {
     p.tackle_remaining = -1;
   }
   static void SetArounds() { wm::FieldInfo.SetArounds(); }
+  // A long dribble search with its grid filled and its safeties weighed.
+  static LongDribble Searched() {
+    LongDribble search;
+    search.MakeOppMovement();
+    search.MakeLongDribble();
+    return search;
+  }
 
   Dribble dribble;
   CrazyDribble crazy;
@@ -314,6 +321,80 @@ TEST_F(DribbleTest, LongDribbleTiesGoTowardEightCyclesWithoutDrifting) {
   EXPECT_EQ(search.PickBest().cycles, 6);
   set(10, 0.9f);  // an equal rating as far from 8 as the one taken: the later one
   EXPECT_EQ(search.PickBest().cycles, 10);
+}
+
+// An opponent goalkeeper within 3 m of a target cuts that run's safety to a fifth, on top
+// of his chance to get the ball. Frozen by his tackle for the whole run he has no such
+// chance, so the same opponent as a field player leaves every safety as it is, and as the
+// goalkeeper only the runs ending within 3 m of him lose four fifths.
+TEST_F(DribbleTest, LongDribbleGoalkeeperNearATargetCutsItsSafetyToAFifth) {
+  SetRole("FR");
+  wm::Self.pos = TVector<float>(20, 0);
+  PlaceBall(0.5f, 0);
+  auto safeties = [&](bool goalie) {
+    PlaceOpponent(14, TVector<float>(25, 2), 180);
+    Player& o = wm::TheirTeam[14 - 12];
+    o.bodyfacing_ring.Store(wm::CurrentCycle(), 180.0f);  // his body known
+    o.tackle_remaining = 30;
+    o.is_goalie = goalie;
+    SetArounds();
+    return Searched();
+  };
+  const LongDribble field_player = safeties(false);
+  const LongDribble goalie = safeties(true);
+  const TVector<float> at = wm::TheirTeam[14 - 12].pos;
+  int near = 0, far = 0;
+  for (int i = 0; i < LongDribble::kDirections; ++i) {
+    for (int j = field_player.min_cycles; j <= field_player.max_cycles; ++j) {
+      const LongDribblePoint& f = field_player.points[i][j];
+      const LongDribblePoint& g = goalie.points[i][j];
+      if (!f.valid || !g.valid || f.safety <= 0.0f) continue;
+      const float apart = (at - f.target).mod();
+      const bool within = apart < 3.0f;
+      EXPECT_NEAR(g.safety, within ? 0.2f * f.safety : f.safety, 1e-5f)
+          << "direction " << f.dir << " cycles " << j << " at " << apart << " m";
+      ++(within ? near : far);
+    }
+  }
+  EXPECT_GT(near, 0);
+  EXPECT_GT(far, 0);
+}
+
+// "Don't dribble": a run whose direction, less the direction to the action's target (for
+// this kind the origin), is below 10 degrees as a signed difference is shut, so every run
+// to the right of the target's direction as well; every other run stays as it was.
+TEST_F(DribbleTest, LongDribbleDontDribbleShutsTheRunsTowardsTheTarget) {
+  SetRole("FR");
+  wm::Self.pos = TVector<float>(-20, 1.5f);  // the origin 4.3 degrees to the right
+  PlaceBall(0.5f, 0);
+  SetArounds();
+  const TVector<float> me = wm::Self.pos;
+  auto towards = [&](const LongDribblePoint& p) {
+    return NormalizeAngle((p.target - me).Angle() - (TVector<float>() - me).Angle()) < 10.0f;
+  };
+  auto search = [](TacticActionKind kind) {
+    wm::tacticmanager.NoneAction().kind = kind;
+    return Searched();
+  };
+  const LongDribble free_runs = search(TAK_None);
+  const LongDribble dont = search(TAK_DontDribble);
+  // Exactly the runs towards it are shut; the rest stay as they are.
+  int open = 0, shut = 0;
+  for (int i = 0; i < LongDribble::kDirections; ++i) {
+    for (int j = dont.min_cycles; j <= dont.max_cycles; ++j) {
+      const LongDribblePoint& p = free_runs.points[i][j];
+      if (!p.valid) continue;
+      ++(towards(p) ? shut : open);
+      EXPECT_EQ(dont.points[i][j].valid, !towards(p)) << "direction " << p.dir << " cycles " << j;
+    }
+  }
+  EXPECT_GT(open, 0);
+  EXPECT_GT(shut, 0);
+  wm::tacticmanager.NoneAction().kind = TAK_DontDribble;
+  LongDribble pick;
+  const LongDribblePoint best = pick.FindBest();
+  ASSERT_TRUE(best.valid);
+  EXPECT_FALSE(towards(best));
 }
 
 TEST_F(DribbleTest, LongDribbleOpponentChanceByCycles) {
@@ -582,6 +663,66 @@ TEST_F(DribbleLoop, GoesRoundOrShieldsFromAnOpponentInTheWay) {
   }
   EXPECT_EQ(opponent_touches, 0);
   EXPECT_LT(BallDistance(me), 3.0f);
+}
+
+// The break-through dribble on the server model, nobody in front: a kick leaves the chosen
+// candidate's cycles - 1 follow dashes. Here the ball is then knocked out of reach along
+// the body, and the dribble follows it with a dash, one follow cycle fewer each time, for
+// as long as the ball's next position stays in the corridor along the body (2.17 m wide);
+// the first cycle it does not, the dribble ends and proposes nothing.
+TEST_F(DribbleLoop, BreakThroughFollowsTheKickedBallWhileItStaysInTheCorridor) {
+  struct Case {
+    const char* what;
+    float y[2];  // where the ball rolls, across, before each of the two follow cycles
+    int dashes;  // follow dashes before the end
+  } cases[] = {
+      {"stays in the corridor", {0.2f, 0.3f}, 2},
+      {"leaves it after the first dash", {0.2f, 1.6f}, 1},
+      {"leaves it at once", {1.6f, 1.6f}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    crazy.ResetAll();
+    model->place_player(me, {10, 0}, 0);
+    model->place_ball({10.5, 0.2});
+    Sense();
+    Agent::mediator.ResetBuffer();
+    ASSERT_TRUE(crazy.ICanCrazyDribble());
+    ASSERT_GE(crazy.pending_action, CA_ThroughKick);
+    ASSERT_LE(crazy.pending_action, CA_OppSideKick);
+    crazy.DoCrazyDribble(1.0f);
+    ASSERT_EQ(crazy.best.cycles, 3);
+    EXPECT_EQ(crazy.follow_cycles, 2);
+    PrioredCommand kick;
+    Agent::mediator.Getbestaction(kick);
+    ASSERT_EQ(kick.type, CMD_kick);
+    Act(kick);
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(k);
+      // The ball 2 m ahead of the player, out of his reach, rolling on along the body.
+      const servermodel::Player& p = model->player(me);
+      model->place_ball({p.pos.x + 2.0, c.y[k]}, {0.6, 0});
+      Sense();
+      ASSERT_FALSE(wm::ball.kickable);
+      Agent::mediator.ResetBuffer();
+      const bool on = crazy.ICanCrazyDribble();
+      EXPECT_EQ(on, k < c.dashes);
+      if (!on) {
+        EXPECT_FALSE(crazy.active);
+        EXPECT_EQ(crazy.follow_cycles, 0);
+        EXPECT_EQ(crazy.previous_action, CA_None);
+        break;
+      }
+      EXPECT_EQ(crazy.pending_action, CA_Dash);
+      crazy.DoCrazyDribble(1.0f);
+      EXPECT_EQ(crazy.follow_cycles, 1 - k);
+      PrioredCommand dash;
+      Agent::mediator.Getbestaction(dash);
+      ASSERT_EQ(dash.type, CMD_dash);
+      EXPECT_NEAR(dash.param1, Skill::action.Max_DashEffect() / Skill::action.Dashrate(), 1e-3f);
+      Act(dash);
+    }
+  }
 }
 
 }  // namespace

@@ -486,6 +486,104 @@ TEST_F(DefenceScene, AForwardTacklesAnOpponentWhoHasTheBall) {
   EXPECT_EQ(Agent::mediator.CommandCount(), 1);
 }
 
+// ---- scoring the candidate tasks --------------------------------------------------------
+
+// The agent's candidate tasks against opponent 14, scored with small linear networks: the
+// mark net gives 0.1 + 0.5 threat + 0.2 deviation / 45 + 0.3 distance / 45, the block net
+// 0.5 whatever its inputs (a block priority of 0.5 before the bonuses).
+class CandidateScene : public DefenceScene {
+ protected:
+  void SetUp() override {
+    DefenceScene::SetUp();
+    ASSERT_TRUE(DF_positioning::marknet.RestoreNetFromString(LinearNet({0.1}, {{0.5}, {0.2}, {0.3}}).c_str()));
+    ASSERT_TRUE(DF_positioning::blocknet.RestoreNetFromString(LinearNet({0.5}, {{0}, {0}, {0}}).c_str()));
+  }
+  void TearDown() override {
+    const std::string data = std::string(SOURCE_DIR) + "/data/";
+    EXPECT_TRUE(DF_positioning::blocknet.RestoreNet((data + "Block_weight").c_str()));
+    EXPECT_TRUE(DF_positioning::marknet.RestoreNet((data + "Mark_weight").c_str()));
+    DefenceScene::TearDown();
+  }
+};
+
+TEST_F(CandidateScene, MarkAndBlockPriorities) {
+  struct Case {
+    const char* what;
+    int me;
+    const char* role;
+    TVector<float> my_pos, opp;
+    bool holds;            // opponent 14 has the ball: a block; else 20 has it at `ball`
+    TVector<float> ball;   // the holder's position when 14 is marked
+    TVector<float> other;  // a further opponent (none when x is 0)
+    // A mark: the rules that apply (he got past me, the point more than 30 m across from
+    // the ball, a central midfielder's point ahead of the ball).
+    bool past, across, no6;
+    // A block: the way to go, |O - D| / 1.2 plus, behind the defender, the part behind over
+    // k = 1.3 + 0.3 |O.y| / 5.5 (|O.y| < 5.5) or 1.6 + 8.4 |O.y| / 20; the widest attacker's
+    // bonus; the cut for a block point not found.
+    float pos_dist;
+    bool bonus, cut;
+  } cases[] = {
+      {"mark", 2, "DL", {-30, -15}, {-25, -18}, false, {-10, 0}, {}, false, false, false, 0, false, false},
+      {"mark across from the ball", 2, "DL", {-30, -15}, {-25, -20}, false, {-10, 15}, {}, false, true, false, 0,
+       false, false},
+      {"mark of one who got past me", 2, "DL", {-30, -15}, {-36, -17}, false, {-10, 0}, {}, true, false, false, 0,
+       false, false},
+      {"central midfielder's mark ahead of the ball", 6, "MC", {-20, 0}, {-5, 3}, false, {-25, 5}, {}, false,
+       false, true, 0, false, false},
+      {"block ahead", 3, "DC", {-30, 0}, {-20, 3}, true, {}, {}, false, false, false, 8.7003f, false, false},
+      {"block behind, central", 3, "DC", {-30, 0}, {-34, 3}, true, {}, {}, false, false, false, 6.8996f, false,
+       false},
+      {"block behind, wide", 3, "DC", {-30, 0}, {-34, 8}, true, {}, {}, false, false, false, 8.2600f, false, false},
+      {"block point not found", 3, "DC", {-20, 0}, {-44, 5}, true, {}, {}, false, false, false, 35.6895f, false,
+       true},
+      {"the widest attacker of the left back's flank", 2, "DL", {-30, -15}, {-25, -22}, true, {}, {}, false,
+       false, false, 7.1686f, true, false},
+      {"a deeper one wider still", 2, "DL", {-30, -15}, {-25, -22}, true, {}, {-40, -28}, false, false, false,
+       7.1686f, false, false},
+      {"the widest in their own half", 2, "DL", {-10, -15}, {2, -22}, true, {}, {}, false, false, false, 11.5770f,
+       false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (Player& p : wm::TheirTeam) p.known = false, p.conf = 0.0f;
+    Me(c.me, c.role, c.my_pos.x, c.my_pos.y);
+    if (c.holds) {
+      Dribbler(14, c.opp.x, c.opp.y);
+    } else {
+      Dribbler(20, c.ball.x, c.ball.y);
+      Place(wm::TheirTeam[14 - 12], c.opp.x, c.opp.y);
+    }
+    if (c.other.x != 0.0f) Place(wm::TheirTeam[15 - 12], c.other.x, c.other.y);
+    wm::FieldInfo.SetArounds();
+    const DF_Arrangement a(c.me, 14);
+    ASSERT_TRUE(a.valid);
+    if (!c.holds) {
+      ASSERT_EQ(a.dftype, DF_Mark);
+      EXPECT_NEAR(a.threat, c.past ? 0.95f : wm::FieldInfo.CalcThreat(14), 1e-5f);
+      EXPECT_NEAR(a.pos_dist, (a.dfpoint - wm::Self.pos).mod(), 1e-4f);
+      EXPECT_NEAR(a.deviation, (a.dfpoint - a.home).mod(), 1e-4f);
+      EXPECT_EQ(std::fabs(a.dfpoint.y - wm::ball.pos.y) > 30.0f, c.across);
+      float o = 0.1f + 0.5f * a.threat + 0.2f * a.deviation / 45.0f + 0.3f * a.pos_dist / 45.0f;
+      if (c.across) o /= 5.0f;
+      o = std::max(o, 0.1f);
+      EXPECT_NEAR(a.priority, c.no6 ? 0.0f : (o - 0.1f) * 1.25f, 1e-4f);
+      EXPECT_EQ(a.mark_priority, a.priority);
+      continue;
+    }
+    ASSERT_EQ(a.dftype, DF_Block);
+    EXPECT_NEAR(a.pos_dist, c.pos_dist, 1e-3f);
+    TVector<float> point;
+    EXPECT_EQ(DF_Arrangement::getblockposition(c.me, 14, point), !c.cut);
+    if (c.cut) {
+      EXPECT_GT(a.threat, 0.85f);
+    }
+    const float cut = c.cut ? 0.25f * std::sqrt(a.threat - 0.85f) : 0.0f;
+    EXPECT_NEAR(a.priority, 0.5f + (c.bonus ? 0.3f : 0.0f) - cut, 1e-4f);
+    EXPECT_EQ(a.block_priority, a.priority);
+  }
+}
+
 // ---- fixed points of their set plays ----------------------------------------------------
 
 TEST(SetPlayPoints, TheirCornerKickByRoleAndSide) {
@@ -942,6 +1040,36 @@ TEST_F(RunScene, FlankShrinkMovesTheFarForwardIn) {
   delete s;
 }
 
+// The wide forward waits 1 m short of the offside line, 15 m out from the ball, and faces
+// 115 degrees back from the ball towards the opponents' goal, never past straight ahead.
+TEST_F(RunScene, FlankAssistFacesBackFromTheBallTowardsTheGoal) {
+  wm::FieldInfo.offside_line.Store(wm::situation.CurrentTime, 28.0f);  // the target at x 27
+  PositionScheme* s = PS_Flank_Assist::Generate();
+  struct Case {
+    const char* what;
+    int me;
+    const char* role;
+    float my_y;
+    TVector<float> ball;  // held
+    float target_y, face;
+  } cases[] = {
+      {"ball at 150 degrees", 10, "FL", -20, {27 - 25.981f, -12}, -27, 35},
+      {"ball at 60 degrees", 10, "FL", -20, {27 + 8.660f, -12}, -27, 0},
+      {"ball at -60 degrees", 11, "FR", 20, {27 + 8.660f, 12}, 27, 0},
+      {"ball at -150 degrees", 11, "FR", 20, {27 - 25.981f, 12}, 27, -35},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Me(c.me, c.role, 20, c.my_y);
+    HeldBall(c.ball, c.ball);
+    PS_Flank_Assist::PS_Flank_Assist_Ponder(s);
+    EXPECT_NEAR(s->Target.x, 27.0f, 1e-3f);
+    EXPECT_NEAR(s->Target.y, c.target_y, 1e-3f);
+    EXPECT_NEAR(s->FaceDirection, c.face, 0.01f);
+  }
+  delete s;
+}
+
 // The centre forward follows under a ball that a teammate brings near the goal. A next
 // control point out wide counts only while the ball is about to be controlled and the
 // ball's own y is at most 17: inside the band on both wings, and on the left wing (negative
@@ -1105,6 +1233,19 @@ TEST_F(RunScene, SetPlaySupportLeavesOutTheTaker) {
   EXPECT_TRUE(SF_SetPlay_Assist::SF_SetPlay_Assist_Active(s));
   EXPECT_NEAR(s->Target.x, 18.15f, 1e-3f);
   Agent::setplay.newsetplay.executor = 0;
+  // Beside the spot, level with it, 1.0 m off for the best placed: I support only while
+  // my cost stays below 1.1 times his.
+  const TVector<float> T = s->Target;
+  Place(wm::MyTeam[5], T.x, T.y + 1.0f);
+  const struct {
+    float off;
+    bool active;
+  } cases[] = {{1.09f, true}, {1.1f, false}, {1.11f, false}};
+  for (const auto& c : cases) {
+    Me(7, "MC", T.x, T.y - c.off);
+    wm::FieldInfo.SetArounds();
+    EXPECT_EQ(SF_SetPlay_Assist::SF_SetPlay_Assist_Active(s), c.active) << c.off;
+  }
   delete s;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <sstream>
 #include <string>
@@ -601,3 +602,77 @@ TEST_F(DepotTest, KickedOnTheServerModelTheReceiverGetsTheBallFirst) {
 }
 
 }  // namespace
+// The speed loop starts from the fastest speed an earlier receiver (the holder here) is
+// already given, max(best, lo), or half a step below hi once best reaches hi, and steps
+// from a tenth above the start (halfway to hi when the start lies within a tenth of it).
+// Only directions less than 90 degrees off straight ahead then add receive points every 3 m
+// beyond the farthest the speed loop found. The ball lies where one kick gives 1.99 at
+// most, below the holder's own ceiling toward the flanks, so there best >= hi.
+TEST_F(DepotTest, SpeedLoopStepsFromTheBestSpeedAndOnlyForwardRoutesAddReceivePoints) {
+  struct Case {
+    const char* what;
+    float x, y;          // the one teammate
+    bool some_one_speed;  // a route with best >= hi
+    bool some_beyond;     // a route with receive points beyond the speed loop's
+  };
+  const Case cases[] = {
+      {"straight across", 0.0f, 20.77f, true, true},
+      {"behind", -20.0f, 0.0f, true, false},
+      {"wide and behind", -1.0f, -25.0f, true, true},
+      {"ahead", 10.0f, 0.0f, true, true},
+      {"straight across, exactly 90 degrees first", 0.0f, 20.77f, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (Player& p : wm::MyTeam) p.conf = 0.0f;
+    Place(2, c.x, c.y);
+    testsupport::PlaceBall(0.0f, 0.77f);
+    if (std::strstr(c.what, "exactly") == nullptr) {
+      Run();
+    } else {
+      // The direction 90 itself explored first; its neighbours at 80 and 100 follow.
+      wm::FieldInfo.SetArounds();
+      depot.ResetCycle(wm::CurrentCycle());
+      depot.SetSituation_Default();
+      ASSERT_TRUE(depot.ConsiderExplore(90.0f, 5.0f));
+      depot.CalcRecentPassInfos();
+    }
+    int routes = 0, one_speed = 0, beyond = 0;
+    for (const PassRoute& r : depot.Routes()) {
+      if (r.PassInfoCount == 0) continue;
+      ASSERT_EQ(r.SpeedSectionCount, 2);  // the holder's and the receiver's: floor 0
+      const SpeedSection& s = r.SpeedSections[1];
+      ++routes;
+      const float E = r.SpaceSections[std::min(s.SpaceIndex, r.SpaceSectionCount - 1)].End;
+      const float step = std::fabs(r.Angle) < 60.0f && E > 15.0f ? 0.2f : 0.4f;
+      const float best = r.SpeedSections[0].CeilingSpeed, lo = 0.2f;
+      const float hi = depot.Pool[r.PassInfoIndex[0]].MaxSpeed;
+      const float start = best < hi ? std::max(best, lo) : std::max(lo, hi - step / 2.0f);
+      const float v0 = hi - start < 0.1f ? (start + hi) / 2.0f : start + 0.1f;
+      // The speed loop's candidates come first, each one step faster.
+      int k = 0;
+      float farthest = 0.0f;
+      for (; k < r.PassInfoCount; ++k) {
+        const PassInfo& p = depot.Pool[r.PassInfoIndex[k]];
+        if (v0 + k * step > hi + 1e-4f || std::fabs(p.Speed - std::min(hi, v0 + k * step)) > 1e-4f) break;
+        farthest = std::max(farthest, (p.ReceivePoint - wm::ball.pos).mod());
+      }
+      ASSERT_GT(k, 0) << "route " << r.Angle << ": the first speed " << depot.Pool[r.PassInfoIndex[0]].Speed
+                      << " is not " << v0;
+      if (best >= hi) {
+        EXPECT_EQ(k, 1) << "route " << r.Angle;
+        ++one_speed;
+      }
+      // The rest are receive points beyond.
+      if (std::fabs(r.Angle) >= 90.0f) {
+        EXPECT_EQ(k, r.PassInfoCount) << "route " << r.Angle;
+      }
+      for (; k < r.PassInfoCount; ++k, ++beyond)
+        EXPECT_GE((depot.Pool[r.PassInfoIndex[k]].ReceivePoint - wm::ball.pos).mod(), farthest + 3.0f - 1e-3f)
+            << "route " << r.Angle;
+    }
+    EXPECT_GT(routes, 0);
+    EXPECT_EQ(one_speed > 0, c.some_one_speed);
+    EXPECT_EQ(beyond > 0, c.some_beyond);
+  }
+}

@@ -62,7 +62,7 @@ class Scene : public ::testing::Test {
       player.pos = TVector<float>(p.x, p.y);
       player.vel = TVector<float>();
       player.is_goalie = p.number == 12;
-      if (p.number <= 11) {
+      if (p.number <= 11 || (p.number >= 23 && p.number <= 44)) {  // numbered or seen without number
         f.my_me[f.num_teammates++] = p.number;
       } else {
         f.their_me[f.num_opponents++] = p.number;
@@ -172,6 +172,20 @@ TEST_F(Scene, RoleSearchWalksEveryTeammateWhateverTheOpponents) {
   SetSelf(0, 0);
   Place({{2, 1, 0}, {3, 2, 0}, {4, 3, 0}, {5, 4, 0}, {12, 1, 1}});
   EXPECT_EQ(wm::FieldInfo.GetPvarInRect(TVector<float>(3.5f, -1), TVector<float>(4.5f, 1)), 5);
+}
+
+// A teammate seen without his number is on the teammate list like any other: the role
+// search binds him by his slot number when he is the first in the region, and he can be
+// the teammate nearest a point.
+TEST_F(Scene, RoleSearchAndNearestTeammateMeetATeammateSeenWithoutNumber) {
+  SetSelf(0, 0);
+  Place({{23, 3, 0}, {7, 4, 0.5f}, {12, 2, 2}});
+  const Field& f = wm::FieldInfo;
+  EXPECT_EQ(f.GetPvarInRect(TVector<float>(2, -1), TVector<float>(5, 1)), 23);
+  EXPECT_EQ(f.GetPvarInRect(TVector<float>(3.5f, -1), TVector<float>(5, 1)), 7);
+  const TVector<float> nearest = f.MyPlayer_Close2Pos(TVector<float>(3, -1));
+  EXPECT_EQ(nearest.x, 3.0f);
+  EXPECT_EQ(nearest.y, 0.0f);
 }
 
 TEST_F(Scene, AdjustedBallOwner) {
