@@ -29,6 +29,11 @@ bool AsCycles(float x, int& k) {
   return true;
 }
 
+// The current server clamps the dash power at 0: a negative dash moves nobody. A planned
+// dash is therefore never a brake or a step backwards; such a plan counts on no dash.
+constexpr float kMinDashPower = 0.0f;
+float ServerDashPower(float power) { return std::max(kMinDashPower, power); }
+
 }  // namespace
 
 float Intercept_util::travel(float v, float n) {
@@ -197,6 +202,14 @@ bool Intercept_util::OneCycleIntercept(const TVector<float>& player_pos, const T
   Log::rec.LogAction(kLogInterception, "(LastCycle) (%.2f %.2f) testonly %d", along, side, testonly ? 1 : 0);
   if (std::fabs(power - none) < 0.001f) return false;
   if (along < 0.0f) power = -power;
+  // A brake or a step backwards is a dash the server ignores: the player drifts instead.
+  // That keeps the ball in reach when it comes near enough without a dash, else the dash
+  // along `dir` cannot do it.
+  if (power < kMinDashPower) {
+    min_dist = r.mod();
+    if (!(min_dist < R)) return false;
+    power = kMinDashPower;
+  }
   return true;
 }
 
@@ -228,12 +241,12 @@ int Intercept_util::Close_to_ball_line_intercept(const TVector<float>& player_po
       power = first_power;
       if (i == 2) {
         const float adjust = TwoCycleAvoidEnemy_Adjust(player_pos, ball_pos, player_vel, ball_vel, dir);
-        power += adjust;
+        power = ServerDashPower(power + adjust);
         Log::rec.LogAction(kLogInterception, " two cycle adjust %.2f pow %.2f", adjust, power);
       }
       return i;
     }
-    const float dash = std::min(ServerParam::max_power, (dist - s.pv.mod()) / dash_rate);
+    const float dash = ServerDashPower(std::min(ServerParam::max_power, (dist - s.pv.mod()) / dash_rate));
     simulate_one_dash_step(s.pp, s.bp, s.pv, s.bv, dir, dash);
     dist -= s.pv.mod() / decay;
     if (i == 1) first_power = dash;
@@ -284,7 +297,7 @@ int Intercept_util::OnlyDashIntercept(int n, const TVector<float>& player_pos, c
           power = full;
           if (i == 2) {
             const float adjust = TwoCycleAvoidEnemy_Adjust(player_pos, ball_pos, player_vel, ball_vel, dir);
-            power += adjust;
+            power = ServerDashPower(power + adjust);
             Log::rec.LogAction(kLogInterception, " two cycle adjust %.2f pow %.2f", adjust, power);
           }
         }

@@ -66,7 +66,7 @@ class Intercept_util {
                         const TVector<float>& player_vel, const TVector<float>& ball_vel, float body,
                         InterceptionInfo& info, bool flag);
   // Whether one dash along `dir` brings the ball into reach next cycle; `power` the dash
-  // (negative: backwards).
+  // (never below 0: the server moves nobody on a negative dash).
   bool OneCycleIntercept(const TVector<float>& player_pos, const TVector<float>& ball_pos,
                          const TVector<float>& player_vel, const TVector<float>& ball_vel, float dir, float& power,
                          bool testonly);

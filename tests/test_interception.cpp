@@ -113,10 +113,17 @@ TEST(InterceptUtil, OneCycleAndBodyLine) {
   ASSERT_TRUE(u.OneCycleIntercept(TVector<float>(), TVector<float>(1.3f, 0), TVector<float>(), TVector<float>(), 0.0f,
                                   power, false));
   EXPECT_FLOAT_EQ(power, ServerParam::max_power);
-  // Behind the player: a backward dash.
-  ASSERT_TRUE(u.OneCycleIntercept(TVector<float>(), TVector<float>(-1.5f, 0), TVector<float>(), TVector<float>(), 0.0f,
+  // Behind the player: no dash along the body reaches it (the server ignores a negative
+  // dash); one that comes into reach by itself needs none.
+  EXPECT_FALSE(u.OneCycleIntercept(TVector<float>(), TVector<float>(-1.5f, 0), TVector<float>(), TVector<float>(),
+                                   0.0f, power, false));
+  ASSERT_TRUE(u.OneCycleIntercept(TVector<float>(), TVector<float>(-0.9f, 0), TVector<float>(), TVector<float>(), 0.0f,
                                   power, false));
-  EXPECT_LT(power, 0.0f);
+  EXPECT_FLOAT_EQ(power, 0.0f);
+  // Ahead, nearer than the desired distance after a full dash: no brake, no dash.
+  ASSERT_TRUE(u.OneCycleIntercept(TVector<float>(), TVector<float>(0.65f, 0), TVector<float>(), TVector<float>(), 0.0f,
+                                  power, false));
+  EXPECT_FLOAT_EQ(power, 0.0f);
   // One cycle allowed, the ball on the body line out of reach: no.
   EXPECT_EQ(u.OnlyDashIntercept(1, TVector<float>(), TVector<float>(5, 0), TVector<float>(), TVector<float>(-0.5f, 0),
                                 0.0f, power, false),
@@ -128,7 +135,7 @@ TEST(InterceptUtil, OneCycleAndBodyLine) {
 
 TEST(InterceptUtil, CloseBallDashesLeaveTheBallInReach) {
   // Over a seeded spread of close balls: every exact one-cycle dash, replayed through
-  // the motion model, leaves the ball within the kickable area; multi-cycle dashes
+  // the motion model as the server clamps it, leaves the ball within the kickable area; multi-cycle dashes
   // replayed at full power along the body reach it within the cycles promised.
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> ub(-3.0f, 3.0f), uv(-1.2f, 1.2f), upv(-0.3f, 0.3f);
@@ -142,12 +149,13 @@ TEST(InterceptUtil, CloseBallDashesLeaveTheBallInReach) {
     if (info.power < 0.0f) ++backs;
     if (info.cycles != 1.0f) continue;
     TVector<float> p, v = pv, b = bp, w = bv;
-    u.simulate_one_dash_step(p, b, v, w, 0.0f, std::max(-100.0f, std::min(100.0f, info.power)));
+    // Replayed as the server takes it: the power clamped to [0, 100].
+    u.simulate_one_dash_step(p, b, v, w, 0.0f, std::max(0.0f, std::min(100.0f, info.power)));
     EXPECT_LT((b - p).mod(), u.kickable_area + 1e-3) << bp.x << "," << bp.y << " " << bv.x << "," << bv.y;
     ++ones;
   }
   EXPECT_GT(ones, 50);
-  EXPECT_GT(backs, 5);
+  EXPECT_EQ(backs, 0);  // no dash the server ignores
 }
 
 class InterceptionTable : public ::testing::Test {
@@ -397,6 +405,46 @@ TEST_F(InterceptionTable, ClosedLoopOnTheServerModel) {
     }
     EXPECT_LT(used, 40) << c.bx;
     EXPECT_NEAR(used, first_estimate, 2.0f) << c.bx << "," << c.by;
+  }
+}
+
+// A close ball the agent plans for with a one-cycle dash along his body, on the server
+// model: no plan is a negative dash (the server clamps the power at 0 and moves nobody),
+// and the agent gets the ball. A still ball just behind him was planned as a dash
+// backwards sent every cycle while he stood; one just ahead, nearer than the desired
+// distance after a full dash, as a braking dash that the server ignored.
+TEST_F(InterceptionTable, CloseBallIsReachedWithoutANegativeDash) {
+  struct Case {
+    const char* what;
+    double bx, by, vx, vy;
+  };
+  const Case cases[] = {
+      {"still, 1.4 m behind", -1.4, 0.2, 0.0, 0.0},
+      {"rolling away behind", -1.3, -0.3, -0.1, 0.0},
+      {"still, 0.65 m ahead", 0.65, 0.1, 0.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int me = 0;
+    const std::unique_ptr<servermodel::Model> game = AgentAloneOnTheModel(0, {c.bx, c.by}, {c.vx, c.vy}, me);
+    servermodel::Model& model = *game;
+    testsupport::UdpSink sink;
+    bool reached = false;
+    for (int used = 0; used < 8 && !reached; ++used) {
+      wm::SetCurrentCycle(1000 + used);
+      SenseTruth(model, me);
+      Skill::action.PreProcess();
+      wm::FieldInfo.SetArounds();
+      it.SetInterceptionInfo(true);
+      Command cmd;
+      it.intercept(wm::Self.IT_inf, cmd);
+      if (cmd.type == CMD_dash) {
+        EXPECT_GE(cmd.param1, 0.0f) << used;
+      }
+      Play(model, me, cmd, sink);
+      reached = SenseTruth(model, me);
+    }
+    EXPECT_TRUE(reached);
   }
 }
 
