@@ -14,6 +14,7 @@
 #include "skills/skill.h"
 #include "support/self_state.h"
 #include "support/udp_sink.h"
+#include "tactic/tactic.h"
 #include "worldmodel/formationset.h"
 #include "worldmodel/playertype.h"
 #include "worldmodel/worldmodel.h"
@@ -54,6 +55,22 @@ class AgentTest : public ::testing::Test {
     wm::SetCurrentCycle(0);
     wm::situation = Situation();
     Agent::mediator.ResetBuffer();
+  }
+  // A midfielder, role 7, at (-20, 0), the ball seen far away at (30, 10).
+  static void Midfielder() {
+    wm::Self.role = 7;
+    wm::Self.SetRole(7, "MR");
+    wm::Self.pos = TVector<float>(-20, 0);
+    wm::Self.conf = 1.0f;
+    wm::ball.pos = TVector<float>(30, 10);
+    wm::ball.conf = 1.0f;
+    wm::ball.known = true;
+    wm::ball.lost = false;
+  }
+  static void Step(int t) {
+    wm::SetCurrentCycle(t);
+    wm::situation.CurrentTime = t;
+    Skill::action.PreProcess();
   }
   UdpSink sink;
 };
@@ -138,14 +155,7 @@ TEST_F(AgentTest, KickOffPlacementMovesOnTheNinthCycleThenEveryEighth) {
 // The branch by game state: a field player held by its own tackle proposes nothing in play
 // on; in game state 5 neither kind of player proposes anything.
 TEST_F(AgentTest, DecisionBranchByGameStateAndTackle) {
-  wm::Self.role = 7;
-  wm::Self.SetRole(7, "MR");
-  wm::Self.pos = TVector<float>(-20, 0);
-  wm::Self.conf = 1.0f;
-  wm::ball.pos = TVector<float>(30, 10);
-  wm::ball.conf = 1.0f;
-  wm::ball.known = true;
-  wm::ball.lost = false;
+  Midfielder();
   struct Case {
     const char* what;
     TeamPlayMode mode;
@@ -161,9 +171,7 @@ TEST_F(AgentTest, DecisionBranchByGameStateAndTackle) {
   int t = 20;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    wm::SetCurrentCycle(++t);
-    wm::situation.CurrentTime = t;
-    Skill::action.PreProcess();
+    Step(++t);
     wm::situation.PlayMode = c.mode;
     wm::Self.is_goalie = c.goalie;
     wm::Self.tackling_now = c.tackling;
@@ -174,6 +182,81 @@ TEST_F(AgentTest, DecisionBranchByGameStateAndTackle) {
   }
   wm::Self.is_goalie = false;
   wm::Self.tackling_now = false;
+}
+
+// The tactic interpreter runs for field players only, in every game state, before the
+// branch. Its trace: a running-tactic index no tactic has is cleared by every run (out of
+// play on it stops the tactic; in play on it is out of range), so it survives a cycle
+// only when the interpreter did not run.
+TEST_F(AgentTest, OnlyFieldPlayersRunTheTactics) {
+  Midfielder();
+  const struct {
+    const char* what;
+    TeamPlayMode mode;
+  } states[] = {
+      {"before kick-off", PM_Before_Kick_Off}, {"play on", PM_Play_On},
+      {"their set play", PM_Their_Kick_In},    {"our set play", PM_My_Free_Kick},
+      {"penalty", PM_My_Penalty_Setup},        {"no game state", PM_None},
+  };
+  const int count = wm::tacticmanager.count;
+  wm::tacticmanager.count = 0;
+  int t = 40;
+  for (bool goalie : {true, false})
+    for (const auto& s : states) {
+      SCOPED_TRACE(std::string(goalie ? "goalkeeper, " : "field player, ") + s.what);
+      Step(++t);
+      wm::situation.PlayMode = s.mode;
+      wm::Self.is_goalie = goalie;
+      Agent::mediator.ResetBuffer();
+      Agent::script.active = false;
+      wm::FieldInfo.SetArounds();
+      wm::tacticmanager.running_tactic = 99;
+      Agent::Decide();
+      EXPECT_EQ(wm::tacticmanager.running_tactic, goalie ? 99 : -1);
+    }
+  wm::tacticmanager.running_tactic = -1;
+  wm::tacticmanager.count = count;
+  wm::Self.is_goalie = false;
+  Agent::script.active = false;
+  Agent::script.kind = ST_None;
+}
+
+// While an own set-play script runs, it alone decides the cycle: neither the tactic
+// interpreter nor the game-state branch runs. A script that has finished (its walk has
+// arrived) hands the same cycle back to the branch, which enrolls the restart script.
+TEST_F(AgentTest, RunningScriptSkipsTheDecision) {
+  wm::Self.role = 7;
+  wm::Self.SetRole(7, "MR");
+  wm::Self.pos = TVector<float>(-20, 0);
+  wm::Self.conf = 1.0f;
+  wm::Self.is_goalie = false;
+  const struct {
+    const char* what;
+    TVector<float> target;  // where the running script walks
+    bool decided;           // the tactic interpreter and the branch ran
+  } cases[] = {
+      {"walking to a far point", {10, 20}, false},
+      {"standing on its point", {-20, 0}, true},
+  };
+  const int count = wm::tacticmanager.count;
+  wm::tacticmanager.count = 0;
+  int t = 60;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Step(++t);
+    wm::situation.PlayMode = PM_My_Free_Kick;
+    Agent::script.active = false;
+    ASSERT_TRUE(Agent::script.enroll(ST_RunToAPoint, c.target.x, c.target.y));
+    wm::tacticmanager.running_tactic = 99;
+    Agent::behave();
+    EXPECT_EQ(wm::tacticmanager.running_tactic, c.decided ? -1 : 99);
+    EXPECT_EQ(Agent::script.kind, c.decided ? ST_MySetPlay : ST_RunToAPoint);
+    EXPECT_TRUE(Agent::script.active);
+  }
+  wm::tacticmanager.running_tactic = -1;
+  wm::tacticmanager.count = count;
+  Agent::script.active = false;
+  Agent::script.kind = ST_None;
 }
 
 TEST_F(AgentTest, EveryCycleEndsInTheArbitration) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "decision/agent.h"
@@ -460,11 +461,111 @@ TEST_F(BallHandleTest, DribbleWeighingAsAWhole) {
   wm::tacticmanager.NoneAction().kind = TAK_None;
 }
 
+// The pass's weighing up to its last factors, on scenes that each take one path: the
+// receive point's sensitivities (raised to their mean with the pass direction's when
+// that is higher), the security mixed with the room at the point and around the
+// receiver, the cuts for a point in their penalty area and for a long pass while the
+// value is below 0.85, and the opponents between the point and the goal (e, counted by
+// hand: within 10, 8 and 5 m of the point, at most 60 degrees off the goal's direction).
+// The receiver is a midfielder and no tactic acts, so the value is m of the weighing
+// itself, below the cap.
+TEST_F(BallHandleTest, PassWeighingBeforeItsLastFactors) {
+  Weigher& w = Weighing();
+  const struct {
+    const char* what;
+    TVector<float> at, P, receiver;
+    float security, a;  // the pass's security, the agent's attackness
+    struct {
+      float d, off;  // an opponent this far from P, this many degrees off the goal's direction
+    } opponents[2];  // d 0: none
+    float e;
+    bool area_cut, far_cut;  // b is cut for the point in their penalty area, for the length
+  } cases[] = {
+      {"open point behind, sure pass", {10, 0}, {1, -4}, {0, -5}, 0.9f, 0.3f, {}, 1.0f, false, false},
+      {"short pass, fair security", {10, 0}, {15, 3}, {16, 3}, 0.5f, 0.3f, {}, 1.0f, false, false},
+      {"8.5 m pass, fair security", {10, 0}, {19, 0}, {20, 1}, 0.5f, 0.3f, {}, 1.0f, false, true},
+      {"long pass, fair security", {10, 0}, {24, 4}, {25, 5}, 0.5f, 0.3f, {}, 1.0f, false, true},
+      {"sure pass into their area", {36, 0}, {40, 5}, {41, 5}, 1.0f, 0.3f, {}, 1.0f, false, false},
+      {"short pass into their area", {36, 0}, {40, 5}, {41, 5}, 0.5f, 0.3f, {}, 1.0f, true, false},
+      {"long pass into their area", {28, -4}, {40, 5}, {41, 5}, 0.5f, 0.8f, {}, 1.0f, true, true},
+      {"a back's pass out of defence", {-30, 10}, {-23, 13}, {-22, 14}, 0.7f, 0.3f, {}, 1.0f, false, false},
+      {"one opponent 9 m ahead", {10, 0}, {15, 3}, {16, 3}, 0.5f, 0.3f, {{9, 0}}, 0.7f, false, false},
+      {"two opponents 9 m ahead", {10, 0}, {15, 3}, {16, 3}, 0.5f, 0.3f, {{9, 0}, {9.5f, 10}}, 0.6f, false, false},
+      {"one opponent 7.5 m ahead", {10, 0}, {15, 3}, {16, 3}, 0.5f, 0.8f, {{7.5f, 0}}, 0.45f, false, false},
+      {"opponents 7.5 and 4 m ahead", {10, 0}, {15, 3}, {16, 3}, 0.5f, 0.3f, {{7.5f, 0}, {4, -20}}, 0.2f, false, false},
+      {"one opponent 9 m, 50 degrees off", {10, 0}, {15, 3}, {16, 3}, 0.5f, 0.3f, {{9, 50}}, 0.7f, false, false},
+      {"one opponent 9 m, 70 degrees off", {10, 0}, {15, 3}, {16, 3}, 0.5f, 0.3f, {{9, -70}}, 1.0f, false, false},
+      {"one opponent 4 m behind", {10, 0}, {15, 3}, {16, 3}, 0.5f, 0.3f, {{4, 180}}, 1.0f, false, false},
+  };
+  // The agent as number 7 of the formation, whose role's attackness each case sets.
+  const int unum = wm::Self.unum;
+  wm::Self.set_assign_no(7);
+  const int role = wm::rolemap.RoleOfNumber(7);
+  ASSERT_GE(role, 1);
+  const tActivity saved = wm::formationset.Activity[role];
+  int raised_ro = 0, raised_rd = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearPlayers();
+    Holder(c.at);
+    wm::formationset.Activity[role].attackness = c.a;
+    ASSERT_FLOAT_EQ(wm::Self.attackness(), c.a);
+    SetRole(Mate(9, c.receiver), "MC");
+    const float gdir = (wm::PitchInfo.theirgoal - c.P).Angle();
+    for (int k = 0; k < 2; ++k)
+      if (c.opponents[k].d > 0.0f) Opponent(3 + k, c.P + Polar2Vector(c.opponents[k].d, gdir + c.opponents[k].off));
+    wm::FieldInfo.SetArounds();
+    w.BHpass::ResetAround();
+    BHCharacter& ch = Agent::bhcharacter;
+    ch.SetCenter(wm::Self.pos, wm::FieldInfo.GetOffensiveSensitivity(wm::Self.pos),
+                 wm::FieldInfo.GetDefensiveSensitivity(wm::Self.pos));
+    wm::tacticmanager.NoneAction().kind = TAK_None;
+    w.BestPass = PassInfo();
+    w.BestPass.Receiver = 9;
+    w.BestPass.ReceivePoint = c.P;
+    w.BestPass.Direction = (c.P - wm::ball.pos).Angle();
+    w.BestPass.Security = c.security;
+
+    const float value = w.PassValue();
+    // Steps 1-7 as the weighing is defined.
+    float RO = ch.Get_Relative_Offensive_Sensitivity(c.P);
+    float RD = ch.Get_Relative_Defensive_Sensitivity(c.P);
+    const float ROd = ch.Get_Relative_Offensive_Sensitivity(w.BestPass.Direction);
+    const float RDd = ch.Get_Relative_Defensive_Sensitivity(w.BestPass.Direction);
+    if (ROd > RO) RO = (RO + ROd) / 2, ++raised_ro;
+    if (RDd > RD) RD = (RD + RDd) / 2, ++raised_rd;
+    const float FD = wm::FieldInfo.GetDefensiveSensitivity(c.P);
+    const float a = wm::Self.attackness();
+    const float h = (1 - a) * 0.7f * FD + 0.4f, K = 0.3f * FD;
+    const float O = ch.Cal_OpenD_Around(c.P);
+    const float J = 2 * ch.Cal_OpenD_Around(c.receiver);
+    float b = (0.5f * c.security + K * (RD - 0.5f) + 0.1f * (1.5f - 2 * O - J)) / (K + 0.6f);
+    const bool in_area = b < 0.85f && wm::PitchInfo.their_penalty_area.IsWithin(c.P);
+    if (in_area) b *= 0.85f;
+    const bool far = b < 0.85f && (wm::ball.pos - c.P).mod() > 8.0f;
+    if (far) b *= 0.85f;
+    EXPECT_EQ(in_area, c.area_cut) << "b " << b;
+    EXPECT_EQ(far, c.far_cut) << "b " << b;
+    const float g = (0.5f * b * b + 0.5f * c.e) * 0.3f + 0.7f * RO;
+    const float m = (b * h + g) / (h + 1);
+    EXPECT_LT(m, 0.99f);
+    EXPECT_NEAR(value, m, 1e-5f) << "a " << a << " FD " << FD << " O " << O << " J " << J << " b " << b;
+  }
+  wm::formationset.Activity[role] = saved;
+  wm::Self.set_assign_no(unum);
+  // Both ways of each mean rule are taken.
+  EXPECT_GT(raised_ro, 0);
+  EXPECT_LT(raised_ro, static_cast<int>(std::size(cases)));
+  EXPECT_GT(raised_rd, 0);
+  EXPECT_LT(raised_rd, static_cast<int>(std::size(cases)));
+}
+
 // The pass's last factors on one scene (the holder at (10, 0), the receiver 9 at (25, 5),
 // opponent 3 near him): a forward receiver marked within 4 m while nobody is within 5 m
 // of the agent gives x(0.3 forward factor + 0.7), unless the agent is a back; then, after
 // the cap at 0.99, a pass the tactic asks for to this receiver x1.5 and one it forbids
-// x0.1. Everything else is the same, so each is a ratio to the plain midfielder's pass.
+// x0.1, and a pass into the region of a tactic asking for passes there x1.05. Everything
+// else is the same, so each is a ratio to the plain midfielder's pass.
 TEST_F(BallHandleTest, PassWeighingFactorsForAMarkedForwardAndTheTactic) {
   Weigher& w = Weighing();
   const struct {
@@ -472,15 +573,19 @@ TEST_F(BallHandleTest, PassWeighingFactorsForAMarkedForwardAndTheTactic) {
     const char* receiver_role;
     const char* my_role;
     TacticActionKind kind;
-    int bound;  // the tactic's pass receiver
+    int bound;        // the tactic's pass receiver
+    float region[4];  // the tactic's rectangle: two corners; all 0 for none
     float ratio;
   } cases[] = {
-      {"a midfielder", "MC", "MC", TAK_None, -1, 1.0f},
-      {"a marked forward", "FC", "MC", TAK_None, -1, 0.3f * 0.5f + 0.7f},
-      {"a marked forward, passed to by a back", "FC", "DC", TAK_None, -1, 1.0f},
-      {"the tactic's receiver", "MC", "MC", TAK_Pass, 9, 1.5f},
-      {"another than the tactic's receiver", "MC", "MC", TAK_Pass, 8, 1.0f},
-      {"the receiver the tactic forbids", "MC", "MC", TAK_DontPass, 9, 0.1f},
+      {"a midfielder", "MC", "MC", TAK_None, -1, {}, 1.0f},
+      {"a marked forward", "FC", "MC", TAK_None, -1, {}, 0.3f * 0.5f + 0.7f},
+      {"a marked forward, passed to by a back", "FC", "DC", TAK_None, -1, {}, 1.0f},
+      {"the tactic's receiver", "MC", "MC", TAK_Pass, 9, {}, 1.5f},
+      {"another than the tactic's receiver", "MC", "MC", TAK_Pass, 8, {}, 1.0f},
+      {"the receiver the tactic forbids", "MC", "MC", TAK_DontPass, 9, {}, 0.1f},
+      {"into the tactic's region", "MC", "MC", TAK_PassRegion, -1, {20, 0, 28, 8}, 1.05f},
+      {"beside the tactic's region", "MC", "MC", TAK_PassRegion, -1, {20, 5, 28, 12}, 1.0f},
+      {"into a region the tactic keeps passes out of", "MC", "MC", TAK_DontPassRegion, -1, {20, 0, 28, 8}, 1.0f},
   };
   float plain = -1.0f;
   for (const auto& c : cases) {
@@ -491,13 +596,23 @@ TEST_F(BallHandleTest, PassWeighingFactorsForAMarkedForwardAndTheTactic) {
     SetRole(Mate(9, TVector<float>(25, 5)), c.receiver_role);
     Opponent(3, TVector<float>(27, 7));
     wm::FieldInfo.SetArounds();
-    bh.BHpass::ResetAround();
+    w.BHpass::ResetAround();
     Agent::bhcharacter.SetCenter(wm::Self.pos, wm::FieldInfo.GetOffensiveSensitivity(wm::Self.pos),
                                  wm::FieldInfo.GetDefensiveSensitivity(wm::Self.pos));
     BaseTacticAction& action = wm::tacticmanager.NoneAction();
     action.kind = c.kind;
     action.receiver = c.bound < 0 ? 4 : 1;
     action.pvar[1] = c.bound;
+    action.region.ResetAll();
+    if (c.region[0] != c.region[2]) {
+      action.region.kind = TG_Rect;
+      for (int k = 0; k < 2; ++k) {
+        TacticPoint& corner = action.region.point[k];
+        corner.xkind = corner.ykind = TC_Pt;
+        corner.xvalue = c.region[2 * k];
+        corner.yvalue = c.region[2 * k + 1];
+      }
+    }
     w.BestPass = PassInfo();
     w.BestPass.Receiver = 9;
     w.BestPass.ReceivePoint = TVector<float>(24, 4);
@@ -516,6 +631,7 @@ TEST_F(BallHandleTest, PassWeighingFactorsForAMarkedForwardAndTheTactic) {
   action.kind = TAK_None;
   action.receiver = 4;
   action.pvar[1] = -1;
+  action.region.ResetAll();
 }
 
 TEST_F(BallHandleTest, DribbleNeverLeavesThePitch) {
