@@ -104,6 +104,30 @@ TEST(InterceptUtilLateBall, CloseBallSearchWaitsForALateBall) {
   }
 }
 
+// The server takes no negative dash power, so the close-ball search plans no run
+// backwards: over a seeded spread of close balls, no plan of two or more dashes starts
+// with a full dash backwards, while balls behind the player are still met (by a turn).
+TEST(InterceptUtilCloseBall, NoPlanOfSeveralDashesRunsBackwards) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> ub(-3.0f, 3.0f), uv(-1.2f, 1.2f), upv(-0.3f, 0.3f);
+  int behind_met = 0, multi = 0;
+  for (int i = 0; i < 5000; ++i) {
+    Intercept_util u = DefaultUtil();
+    u.opp_far = i % 2 == 0;
+    u.opp_cycles = u.opp_far ? 8 : 3;
+    const TVector<float> bp(ub(rng), ub(rng)), bv(uv(rng), uv(rng)), pv(upv(rng), upv(rng));
+    InterceptionInfo info;
+    if (!u.getcloseballinterceptioninfo(TVector<float>(), bp, pv, bv, 0.0f, info, false)) continue;
+    if (info.fixed && info.angle == 360.0f && info.cycles >= 2.0f) {
+      ++multi;
+      EXPECT_GT(info.power, 1.0f - ServerParam::max_power) << bp.x << "," << bp.y << " " << bv.x << "," << bv.y;
+    }
+    if (bp.x < -1.5f && info.cycles >= 2.0f) ++behind_met;
+  }
+  EXPECT_GT(multi, 100);
+  EXPECT_GT(behind_met, 50);
+}
+
 // ---------------------------------------------------------------------------------------
 // The turn-and-dash choice
 // ---------------------------------------------------------------------------------------
