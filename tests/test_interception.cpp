@@ -23,6 +23,7 @@
 #include "skills/goingthroughspeed.h"
 #include "skills/it_scheme_lib.h"
 #include "skills/skill.h"
+#include "support/default_intercept.h"
 #include "support/fixed_scene.h"
 #include "support/udp_sink.h"
 #include "worldmodel/unknownplayer.h"
@@ -38,17 +39,7 @@ std::string ReadAll(const std::string& path) {
 }
 std::string Source(const std::string& rel) { return std::string(SOURCE_DIR) + "/" + rel; }
 
-// An estimator with the default player's parameters.
-Intercept_util DefaultUtil() {
-  Intercept_util u;
-  u.dash_rate = 0.006f;
-  u.max_dash_effect = 0.6f;
-  u.speed_max = 1.0f;
-  u.kickable_area = 1.085f;
-  u.reliable_area = 1.0f;
-  u.collide_area = 0.455f;
-  return u;
-}
+using testsupport::DefaultUtil;  // an estimator with the default player's parameters
 
 TEST(InterceptUtil, ClosedFormEdgeCases) {
   Intercept_util u = DefaultUtil();
@@ -161,22 +152,9 @@ TEST(InterceptUtil, CloseBallDashesLeaveTheBallInReach) {
 class InterceptionTable : public ::testing::Test {
  protected:
   void SetUp() override {
-    // No chase left over from an earlier test: a long gap ends every one.
-    wm::SetCurrentCycle(1000000);
-    it.it_schemes.Update();
-    wm::SetCurrentCycle(100);
-    testsupport::ResetSelf();
-    wm::PitchInfo.Initialize(false);
+    ASSERT_TRUE(testsupport::ResetInterceptionScene());
     for (Player& p : wm::MyTeam) p.conf = 0.0f;
     for (Player& p : wm::TheirTeam) p.conf = 0.0f;
-    Agent::MyNumber = 9;
-    Agent::mediator.ResetBuffer();
-    Skill::action.PreProcess();
-    ASSERT_TRUE(it.ctrl_net.RestoreNet(Source("data/CBweight").c_str()));
-    wm::ball.conf = 1.0f;
-    wm::ball.vel_conf = 1.0f;
-    wm::ball.lost = false;
-    wm::situation.BallFree = true;
   }
   void TearDown() override { wm::SetCurrentCycle(0); }
   Interception& it = Skill::interception;

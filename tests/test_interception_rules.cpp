@@ -16,6 +16,7 @@
 #include "skills/intercept_util.h"
 #include "skills/interception.h"
 #include "skills/skill.h"
+#include "support/default_intercept.h"
 #include "support/fixed_scene.h"
 #include "support/self_state.h"
 #include "worldmodel/formationset.h"
@@ -25,17 +26,7 @@ namespace {
 
 std::string Source(const std::string& rel) { return std::string(SOURCE_DIR) + "/" + rel; }
 
-// An estimator with the default player's parameters.
-Intercept_util DefaultUtil() {
-  Intercept_util u;
-  u.dash_rate = 0.006f;
-  u.max_dash_effect = 0.6f;
-  u.speed_max = 1.0f;
-  u.kickable_area = 1.085f;
-  u.reliable_area = 1.0f;
-  u.collide_area = 0.455f;
-  return u;
-}
+using testsupport::DefaultUtil;  // an estimator with the default player's parameters
 
 // ---------------------------------------------------------------------------------------
 // A ball that crosses the body line late
@@ -236,21 +227,9 @@ TEST(InterceptUtilTurnDash, ChoiceAmongDirectionsOverASeededSpread) {
 class InterceptionRules : public ::testing::Test {
  protected:
   void SetUp() override {
-    wm::SetCurrentCycle(1000000);  // a long gap ends every chase left over
-    it.it_schemes.Update();
-    wm::SetCurrentCycle(100);
-    testsupport::ResetSelf();
-    wm::PitchInfo.Initialize(false);
+    ASSERT_TRUE(testsupport::ResetInterceptionScene());
     ClearPlayers();
-    Agent::MyNumber = 9;
     wm::Self.SetRole(9, "FC");
-    Agent::mediator.ResetBuffer();
-    Skill::action.PreProcess();
-    ASSERT_TRUE(it.ctrl_net.RestoreNet(Source("data/CBweight").c_str()));
-    wm::ball.conf = 1.0f;
-    wm::ball.vel_conf = 1.0f;
-    wm::ball.lost = false;
-    wm::situation.BallFree = true;
   }
   void TearDown() override {
     ClearPlayers();
