@@ -310,13 +310,13 @@ float Goalie::ballrollingtime(float speed, float distance) {
   return std::log(1.0f - distance * (1.0f - decay) / speed) / std::log(decay);
 }
 
-float Goalie::TheirFirstCycles() const { return Skill::interception.TheirPlayer_CtrlOfBall(0).IT_inf.cycles; }
+float Goalie::TheirFirstCycles() const { return wm::FieldInfo.TheirPlayer_CtrlOfBall(0).IT_inf.cycles; }
 
 float Goalie::OurFirstCycles() const {
-  Interception& table = Skill::interception;
-  const Player& first = table.MyPlayer_CtrlOfBall(0);
+  const Field& field = wm::FieldInfo;
+  const Player& first = field.MyPlayer_CtrlOfBall(0);
   if (!first.is_goalie) return first.IT_inf.cycles;
-  return wm::FieldInfo.num_teammates >= 2 ? table.MyPlayer_CtrlOfBall(1).IT_inf.cycles : kNever;
+  return field.num_teammates >= 2 ? field.MyPlayer_CtrlOfBall(1).IT_inf.cycles : kNever;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -892,7 +892,7 @@ bool Goalie::DefendPass() {
   clamp_y(e0.cover);
 
   // Other dangerous opponents, by falling sensitivity.
-  const Player& first_to_ball = Skill::interception.TheirPlayer_CtrlOfBall(0);
+  const Player& first_to_ball = wm::FieldInfo.TheirPlayer_CtrlOfBall(0);
   for (int i = 0; defend_count < kMaxThreats && i < field.num_opponents; ++i) {
     const int num = field.threat_list[i];
     const Player& opponent = wm::GetPlayer(num);

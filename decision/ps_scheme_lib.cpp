@@ -218,10 +218,10 @@ bool PS_Flank_Shrink::PS_Flank_Shrink_Active(Scheme* scheme) {
     if (!(B.x > fx - 1.0f && B.x > 30.0f)) return false;
   }
   if (d.LastActiveCycle == Now() - 1) {
-    const Player& P = Skill::interception.MyPlayer_CtrlOfBall(0);
+    const Player& P = wm::FieldInfo.MyPlayer_CtrlOfBall(0);
     if (!Forward(P) || !Central(P)) return false;
     const bool controller = OurUniform(s.FutureController) && &P == &wm::GetPlayer(s.FutureController);
-    if (!controller && !(Dist(Skill::interception.TheirPlayer_CtrlOfBall(0).pos, B) > Dist(P.pos, B) - 3.0f))
+    if (!controller && !(Dist(wm::FieldInfo.TheirPlayer_CtrlOfBall(0).pos, B) > Dist(P.pos, B) - 3.0f))
       return false;
   } else {
     if (!s.AttackMode || !OurUniform(s.FutureController)) return false;
