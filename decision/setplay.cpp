@@ -57,13 +57,18 @@ int CyclesUntilRestartDue(int elapsed) {
 
 bool RestartIsDue(int elapsed) { return CyclesUntilRestartDue(elapsed) <= 0; }
 
+int Set_Play::IndexOf(int number) const {
+  for (int k = 0; k < count; ++k)
+    if (entries[k].number == number) return k;
+  return -1;
+}
+
 bool Set_Play::AddRole(int number, const TVector<float>& pos) {
   if (number < 1 || number > 11) return false;
-  for (int k = 0; k < count; ++k) {
-    if (entries[k].number == number) {
-      entries[k].pos = pos;
-      return true;
-    }
+  const int k = IndexOf(number);
+  if (k >= 0) {
+    entries[k].pos = pos;
+    return true;
   }
   if (count >= 11) return false;
   entries[count].number = number;
@@ -72,16 +77,11 @@ bool Set_Play::AddRole(int number, const TVector<float>& pos) {
   return true;
 }
 
-bool Set_Play::IsRole(int number) const {
-  for (int k = 0; k < count; ++k)
-    if (entries[k].number == number) return true;
-  return false;
-}
+bool Set_Play::IsRole(int number) const { return IndexOf(number) >= 0; }
 
 TVector<float> Set_Play::GetSetPlayPos(int number) const {
-  for (int k = 0; k < count; ++k)
-    if (entries[k].number == number) return entries[k].pos;
-  return TVector<float>(-1.0f, -1.0f);
+  const int k = IndexOf(number);
+  return k >= 0 ? entries[k].pos : TVector<float>(-1.0f, -1.0f);
 }
 
 TVector<float> Set_Play::GetMySetPlayPos() const { return GetSetPlayPos(Agent::MyNumber); }

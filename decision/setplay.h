@@ -32,6 +32,10 @@ class Set_Play {
   int count = 0;
   Entry entries[11];
   int executor = 0;  // none
+
+ private:
+  // The index of the uniform number's entry, or -1.
+  int IndexOf(int number) const;
 };
 
 class BeforeKickOff : public Set_Play {
