@@ -27,10 +27,6 @@ float ATanDeg(float v) { return std::atan(v) * kRad2Deg; }
 // The player has a position estimate from some cycle.
 bool Placed(const Player& p) { return &p != &wm::NULLPLAYER && p.pos_time >= 0; }
 
-// The sensitivities of a position, computed once a cycle and kept in the object's rings.
-float OffSensitivity(MobileObject& p) { return p.GetOffsensitivity(); }
-float DefSensitivity(MobileObject& p) { return p.GetDefsensitivity(); }
-
 // The own goalkeeper holds the ball after catching it.
 bool GoalieHoldsAfterCatch() { return wm::situation.PlayMode == PM_My_Goalie_Catch_Ball; }
 
@@ -276,7 +272,7 @@ void VisualSystem::DoVisualDecision() {
   } else if (t == Action_positioning_defense) {
     d = 0.5f, g = 5.0f, h = 0.3f, a = 0.001f, e = 1.0f;
     m = att > 0.8f ? 0.2f * att : 0.0f;
-    f = DefSensitivity(wm::Self) * (1.0f - att) * 0.4f;
+    f = wm::Self.GetDefsensitivity() * (1.0f - att) * 0.4f;
   } else if (t == Action_positioning_block || t == Action_positioning_mark) {
     // First the opponent whom this cycle's defensive task blocks or marks.
     const DF_Arrangement* task = Agent::positioning.HistoryTask(Now());
@@ -441,7 +437,7 @@ void VisualSystem::DoGoalieLook(float w) {
   for (int n = 1; n <= 11; ++n) {
     Player& p = wm::TheirPlayer(n);
     if (!Placed(p)) continue;
-    const float s = DefSensitivity(p);
+    const float s = p.GetDefsensitivity();
     if (s < 0.6f) continue;
     const float pr = FreshOrCovered(p) ? 0.1f * s * s : GetPriority(s * s, Staleness(p.conf));
     if (pr > 0.0001f) Raise(VO_Player, p.global_dir, w * pr);
@@ -471,9 +467,9 @@ bool VisualSystem::FreshOrCovered(const Player& p) const {
 
 float VisualSystem::GetOffTmtConcern(Player& p) {
   if (p.distance > ClientParam::passable_distance) return 0.0f;
-  const float own = OffSensitivity(p);
+  const float own = p.GetOffsensitivity();
   if (IsForwardRole(p.rolename) && own > 0.8f) return 1.0f;
-  const float s = own - OffSensitivity(wm::Self);
+  const float s = own - wm::Self.GetOffsensitivity();
   return s < -0.15f ? 0.0f : 0.4f * s + 0.6f;
 }
 
@@ -486,7 +482,7 @@ float VisualSystem::LookTeammatePriority(Player& p) {
 
 float VisualSystem::GetOffOppConcern(Player& p) {
   if (p.distance > ClientParam::passable_distance) return 0.0f;
-  const float s = OffSensitivity(p) - OffSensitivity(wm::Self);
+  const float s = p.GetOffsensitivity() - wm::Self.GetOffsensitivity();
   return s < -0.05f ? 0.0f : 0.4f * s + 0.6f;
 }
 
@@ -504,7 +500,7 @@ float VisualSystem::GetDefOppConcern(Player& p) {
   // As much as the defence would care to mark him: his danger, how far he stands from
   // my defensive place for the next ball position, and how far from me.
   const TVector<float> home = wm::formation.GetDefensivePoint(wm::situation.NextControlBallPos());
-  return Agent::positioning.Getmarkpriority(DefSensitivity(p), (p.pos - home).mod(), (p.pos - wm::Self.pos).mod());
+  return Agent::positioning.Getmarkpriority(p.GetDefsensitivity(), (p.pos - home).mod(), (p.pos - wm::Self.pos).mod());
 }
 
 float VisualSystem::DefLookOppPry(Player& p) {
