@@ -38,12 +38,12 @@
 #include <string>
 #include <vector>
 
+#include "runtime/geometry.h"
+
 namespace {
 
-struct Point {
-  double x = 0, y = 0;
-};
-double Dist(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+using Point = TVector<double>;
+double Dist(const Point& a, const Point& b) { return (a - b).mod(); }
 double AngleDiff(double a, double b) {
   double d = std::fmod(a - b, 360.0);
   if (d < -180.0) d += 360.0;
