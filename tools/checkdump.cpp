@@ -26,19 +26,16 @@
 // frame, as the dump has them.
 // Exit status 1 when a file cannot be read or is not what it should be, 2 for a wrong
 // command line.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "runtime/geometry.h"
+#include "tools/gamelog/gamelog.h"
 
 namespace {
 
@@ -51,113 +48,9 @@ double AngleDiff(double a, double b) {
   return std::fabs(d);
 }
 
-// ---- The game log ----------------------------------------------------------------------
-
-struct TruePlayer {
-  bool present = false;
-  Point pos;
-  double body = 0;
-};
-struct Show {
-  Point ball;
-  TruePlayer players[2][12];  // [0] left, [1] right; numbers 1-11
-};
-
-// The whole text of a file, through gzip when it begins with gzip's magic bytes.
-bool ReadText(const std::string& path, std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  unsigned char magic[2] = {0, 0};
-  const bool gzipped = std::fread(magic, 1, 2, f) == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
-  std::fclose(f);
-  int fds[2] = {-1, -1};
-  pid_t child = -1;
-  if (gzipped) {
-    if (pipe(fds) != 0) return false;
-    child = fork();
-    if (child < 0) return false;
-    if (child == 0) {
-      dup2(fds[1], 1);
-      close(fds[0]);
-      close(fds[1]);
-      execlp("gzip", "gzip", "-dc", "--", path.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    f = fdopen(fds[0], "rb");
-  } else {
-    f = std::fopen(path.c_str(), "rb");
-  }
-  if (f == nullptr) return false;
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-  if (child > 0) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      std::fprintf(stderr, "checkdump: %s could not be unpacked by gzip\n", path.c_str());
-      return false;
-    }
-  }
-  return true;
-}
-
-// Reads the numbers of one "(show ...)" line; false for a line that is not one.
-bool ParseShow(const char* line, int& cycle, Show& show) {
-  const char* at = line;
-  int used = 0;
-  if (std::sscanf(at, "(show %d%n", &cycle, &used) != 1) return false;
-  at += used;
-  const char* ball = std::strstr(at, "((b)");
-  if (ball == nullptr || std::sscanf(ball, "((b) %lf %lf", &show.ball.x, &show.ball.y) != 2) return false;
-  for (const char* p = std::strstr(at, "(("); p != nullptr; p = std::strstr(p + 2, "((")) {
-    char side = 0;
-    int number = 0, type = 0;
-    unsigned state = 0;
-    double x, y, vx, vy, body, neck;
-    if (std::sscanf(p, "((%c %d) %d %x %lf %lf %lf %lf %lf %lf", &side, &number, &type, &state, &x, &y, &vx,
-                    &vy, &body, &neck) != 10)
-      continue;
-    if ((side != 'l' && side != 'r') || number < 1 || number > 11) continue;
-    TruePlayer& t = show.players[side == 'l' ? 0 : 1][number];
-    t.present = true;
-    t.pos = {x, y};
-    t.body = body;
-  }
-  return true;
-}
-
-bool ReadGameLog(const std::string& path, std::map<int, std::vector<Show>>& shows) {
-  std::string text;
-  if (!ReadText(path, text)) {
-    std::fprintf(stderr, "checkdump: cannot read the game log %s\n", path.c_str());
-    return false;
-  }
-  if (text.compare(0, 4, "ULG5") != 0 && text.compare(0, 4, "ULG6") != 0) {
-    std::fprintf(stderr, "checkdump: %s is not a text game log of version 5 or 6 (no ULG5/ULG6 header)\n",
-                 path.c_str());
-    return false;
-  }
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (text.compare(start, 6, "(show ") == 0) {
-      const std::string line = text.substr(start, end - start);
-      int cycle = 0;
-      Show show;
-      if (ParseShow(line.c_str(), cycle, show)) shows[cycle].push_back(show);
-    }
-    start = end + 1;
-  }
-  if (shows.empty()) {
-    std::fprintf(stderr, "checkdump: the game log %s holds no picture of the pitch\n", path.c_str());
-    return false;
-  }
-  return true;
-}
+// The game log's pictures (tools/gamelog): true positions and body angles.
+using gamelog::Picture;
+using TruePlayer = gamelog::Player;
 
 // ---- The dump --------------------------------------------------------------------------
 
@@ -182,7 +75,7 @@ void Malformed(const std::string& path, int line, const char* what) {
 
 bool ReadDump(const std::string& path, std::vector<DumpBlock>& blocks) {
   std::string text;
-  if (!ReadText(path, text)) {
+  if (!gamelog::ReadText(path, text, "checkdump")) {
     std::fprintf(stderr, "checkdump: cannot read the dump %s\n", path.c_str());
     return false;
   }
@@ -292,8 +185,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<DumpBlock> blocks;
-  std::map<int, std::vector<Show>> shows;
-  if (!ReadDump(files[0], blocks) || !ReadGameLog(files[1], shows)) return 1;
+  gamelog::GameLog log;
+  if (!ReadDump(files[0], blocks) || !gamelog::ReadGameLog(files[1], log, "checkdump")) return 1;
+  const std::map<int, std::vector<Picture>>& shows = log.pictures;
 
   Figure self_pos, self_body, ball[3], numbered, unknown;
   static const char* kBands[3] = {"ball 0-10 m", "ball 10-20 m", "ball 20-40 m"};
@@ -309,7 +203,7 @@ int main(int argc, char** argv) {
       ++missing;
       continue;
     }
-    const Show& show = found->second[index];
+    const Picture& show = found->second[index];
     const int own = b.side == 'l' ? 0 : 1;
     const double turn = b.side == 'l' ? 1.0 : -1.0;  // into the player's own frame
     auto truth = [&](int team, int number) {
@@ -331,7 +225,7 @@ int main(int argc, char** argv) {
     self_pos.Add(pos_error, b.cycle);
     self_body.Add(body_error, b.cycle);
 
-    const Point true_ball = {turn * show.ball.x, turn * show.ball.y};
+    const Point true_ball = {turn * show.ball.pos.x, turn * show.ball.pos.y};
     const double ball_distance = Dist(true_ball, me.pos);
     const double ball_error = Dist(b.ball, true_ball);
     const int band = ball_distance < 10 ? 0 : ball_distance < 20 ? 1 : ball_distance < 40 ? 2 : -1;
