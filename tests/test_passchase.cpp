@@ -72,19 +72,19 @@ std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 const std::vector<std::string> kExpected = {
     // (a) l3 at rest facing the ball's line: one dash; l4 two; the opponent r9 four. The
     // passer l2, next to the ball, is left out; r10's type lacks a parameter. The second
-    // picture of cycle 101 (the ball elsewhere) is not the one chased.
-    "l 100 -> r9 106 (5)  tool l3 1, r9 4  chase l3 1, l4 2 | r9 4, -  taker 4  teammate first",
-    // (e) the same picture, but the taker had the ball after one cycle: faster than the model.
-    "l 100 -> r9 102 (1)  tool l3 1, r9 4  chase l3 1, l4 2 | r9 4, -  taker 4  teammate first  taker faster "
+    // picture of cycle 100 (the ball elsewhere) is not the one chased.
+    "l 100 -> r9 106 (6)  tool l3 1, r9 4  chase l3 1, l4 2 | r9 4, -  taker 4  teammate first",
+    // (e) the same picture, but the taker had the ball after two cycles: faster than the model.
+    "l 100 -> r9 102 (2)  tool l3 1, r9 4  chase l3 1, l4 2 | r9 4, -  taker 4  teammate first  taker faster "
     "than the model",
     // (c) l6 reaches the ball with a half dash, where a full dash would take him past it.
-    "l 300 -> r7 308 (7)  tool -, r7 3  chase l6 1, - | r7 6, -  taker 6  teammate first",
+    "l 300 -> r7 308 (8)  tool -, r7 3  chase l6 1, - | r7 6, -  taker 6  teammate first",
     // (d) the goalkeeper r1 with the catch reach; l11's slot has no player (state 0).
-    "l 400 -> r1 402 (1)  tool l10 9, -  chase l10 40, - | r1 1, r2 25  taker 1  opponent first",
+    "l 400 -> r1 402 (2)  tool l10 9, -  chase l10 40, - | r1 1, r2 25  taker 1  opponent first",
     // (b) r5, moving fast, turns in steps his inertia allows.
-    "r 200 -> l7 208 (7)  tool r5 7, l7 6  chase r5 7, - | l7 6, -  taker 6  opponent first",
+    "r 200 -> l7 208 (8)  tool r5 7, l7 6  chase r5 7, - | l7 6, -  taker 6  opponent first",
     // Mirrored players: level.
-    "r 600 -> l4 602 (1)  tool r3 1, l4 1  chase r3 1, - | l4 1, -  taker 1  level",
+    "r 600 -> l4 602 (2)  tool r3 1, l4 1  chase r3 1, - | l4 1, -  taker 1  level",
     "side l: 4 cases, teammate first 3, level 0, opponent first 1, taker faster than the model 1",
     "side r: 2 cases, teammate first 0, level 1, opponent first 1, taker faster than the model 0",
     "both: 6 cases, teammate first 3, level 1, opponent first 2, taker faster than the model 1",
@@ -98,7 +98,7 @@ TEST(PassChase, HandWorkedCasesGiveTheirFigures) {
   // without a picture and the incomplete player type get one line each.
   EXPECT_EQ(run.err, (std::vector<std::string>{
                          "passchase: player type 1 lacks effort_max: its players are left out",
-                         "passchase: list line 11: the game log has no picture of cycle 501: skipped",
+                         "passchase: list line 11: the game log has no picture of cycle 500: skipped",
                          "passchase: list line 12: cannot read the intercepted pass: skipped",
                          "passchase: list line 13: cannot read the intercepted pass: skipped",
                      }));
@@ -152,15 +152,15 @@ TEST(GameLogReader, ReadsPicturesAndParameters) {
   gamelog::GameLog log;
   ASSERT_TRUE(gamelog::ReadGameLog(kFixtures + "match.rcg", log, "test"));
   EXPECT_EQ(log.pictures.size(), 5u);
-  ASSERT_EQ(log.pictures[101].size(), 2u);  // both pictures of a cycle, in order
-  EXPECT_EQ(log.pictures[101][0].ball.vel.x, 2.0);
-  EXPECT_EQ(log.pictures[101][1].ball.pos.x, 40.0);
-  const gamelog::Player& goalie = log.pictures[401][0].players[1][1];
+  ASSERT_EQ(log.pictures[100].size(), 2u);  // both pictures of a cycle, in order
+  EXPECT_EQ(log.pictures[100][0].ball.vel.x, 2.0);
+  EXPECT_EQ(log.pictures[100][1].ball.pos.x, 40.0);
+  const gamelog::Player& goalie = log.pictures[400][0].players[1][1];
   EXPECT_TRUE(goalie.present);
   EXPECT_EQ(goalie.state, 0x9u);
-  const gamelog::Player& runner = log.pictures[201][0].players[1][5];
+  const gamelog::Player& runner = log.pictures[200][0].players[1][5];
   EXPECT_EQ(runner.vel.x, 0.4);
-  EXPECT_FALSE(log.pictures[201][0].players[1][4].present);
+  EXPECT_FALSE(log.pictures[200][0].players[1][4].present);
   // Text values are passed over.
   EXPECT_EQ(log.server_params.count("coach_msg_file"), 0u);
   EXPECT_EQ(log.server_params.at("maxmoment"), 180.0);

@@ -1,15 +1,15 @@
 // Tells which intercepted passes a teammate could really have reached first. Reads a
 // game log (.rcg, text, plain or gzipped) and the possession list of the same match
 // (the output of `possessions GAMELOG --list`) and, for every "pass intercepted" line
-// of the list, chases the ball from the picture of the cycle after the pass (K + 1, K
-// the passer's touch): every player on the pitch but the passer, from his true position,
+// of the list, chases the ball from the picture of the pass's cycle K (the first picture
+// with the passer's touch, the ball already on its way): every player on the pitch but the passer, from his true position,
 // velocity and body angle, turning with his inertia and dashing forward
 // (tools/gamelog/chase.h). One line per case:
 //
 //   l 495 -> r9 506 (10)  tool l6 5, r9 7  chase l5 7, l6 7 | r9 6, r10 14  taker 6  opponent first
 //
 // the passer's side and touch cycle; who took the ball, at which cycle and after how many
-// cycles from K + 1; the possessions tool's first teammate and opponent with their cycles
+// cycles from K; the possessions tool's first teammate and opponent with their cycles
 // ("-" where it named none); the chase's best two teammates and best two opponents
 // (cycles, 999 for never); the taker's own chase figure; the verdict: "teammate first"
 // (the best teammate needs strictly fewer cycles than the best opponent), "level" or
@@ -136,9 +136,9 @@ class Chaser {
  public:
   Chaser(const gamelog::GameLog& log, const gamelog::ServerParams& server) : log_(log), server_(server) {}
 
-  // The case's line, or false when the log lacks the picture of cycle K + 1.
+  // The case's line, or false when the log lacks the picture of cycle K.
   bool Run(const Case& c, Tally& tally) {
-    const auto pictures = log_.pictures.find(c.pass + 1);
+    const auto pictures = log_.pictures.find(c.pass);
     if (pictures == log_.pictures.end()) return false;
     const gamelog::Picture& picture = pictures->second.front();
     const std::vector<gamelog::Vec> path =
@@ -173,7 +173,7 @@ class Chaser {
       return text;
     };
     std::string line = std::string(1, c.passer.side == 0 ? 'l' : 'r') + " " + std::to_string(c.pass) + " -> ";
-    const int took = c.taken_at - (c.pass + 1);
+    const int took = c.taken_at - c.pass;
     line += c.taken ? Name(c.taker) + " " + std::to_string(c.taken_at) + " (" + std::to_string(took) + ")" : "-";
     line += "  tool " + c.tool_mate + ", " + c.tool_opponent;
     line += "  chase " + best_two(figures[0], c.passer.side) + " | " + best_two(figures[1], 1 - c.passer.side);
@@ -256,7 +256,7 @@ int main(int argc, char** argv) {
     }
     if (!chaser.Run(c, tally[c.passer.side]))
       std::fprintf(stderr, "passchase: list line %d: the game log has no picture of cycle %d: skipped\n", number,
-                   c.pass + 1);
+                   c.pass);
   }
   tally[0].Print("side l");
   tally[1].Print("side r");
