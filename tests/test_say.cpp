@@ -502,6 +502,44 @@ TEST_F(Say, AHeardPassReachesTheBallModel) {
   }
 }
 
+// A pass report places the ball at the kick in the centre of its code cell (up to 0.68 m
+// off). A sighting of the kick cycle or after it that is surer than that keeps its place:
+// the report's place becomes where the sighting puts the ball at the kick along the
+// reported velocity. A less sure sighting gives way to the report as before.
+TEST_F(Say, APassReportKeepsASurerSightingsPlace) {
+  struct Case {
+    const char* what;
+    int seen_at;    // the sighting's cycle (the report is of cycle 100)
+    float seen_err; // its position error
+    bool kept;
+  };
+  const Case cases[] = {
+      {"sure sighting after the kick", 101, 0.1f, true},
+      {"sure sighting of the kick cycle", 100, 0.1f, true},
+      {"unsure sighting after the kick", 101, 0.8f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HearBallAction(sink, Action_pass, true);
+    Ball& b = wm::ball;
+    ASSERT_EQ(b.heard_pos.time, 100);
+    ASSERT_TRUE(b.heard_vel_pending);
+    const TVector<float> cell(b.heard_pos.data.x, b.heard_pos.data.y);
+    const TVector<float> v(b.heard_vel.data.x, b.heard_vel.data.y);
+    // The sighting: 0.3 m from the cell's centre, as a coded place can be.
+    const TVector<float> seen = cell + v * static_cast<float>(c.seen_at - 100) + TVector<float>(0.2f, -0.22f);
+    b.last_seen_time = c.seen_at;
+    b.pos_ring.Store(c.seen_at, seen);
+    b.poserr.Store(c.seen_at, TVector<float>(c.seen_err, 0.0f));
+    b.changes.Clear();
+    ASSERT_TRUE(b.Isupdate_heard());
+    const TVector<float> placed(b.heard_pos.data.x, b.heard_pos.data.y);
+    const TVector<float> want = c.kept ? seen - v * static_cast<float>(c.seen_at - 100) : cell;
+    EXPECT_NEAR(placed.x, want.x, 1e-4f);
+    EXPECT_NEAR(placed.y, want.y, 1e-4f);
+  }
+}
+
 // A heard pass velocity lies within half a code step of what the passer said: the codes
 // truncate, so the receiver reads the middle of the step (within 0.05 in speed and 3
 // degrees in direction), with no lean to one side over many passes.

@@ -602,6 +602,36 @@ TEST(BallModel, SightingsThatContradictTheEstimate) {
   }
 }
 
+// The latest fix is a pass report of cycle 99 (the ball at 3 m, coming at 1 m a cycle);
+// a sighting without velocity in cycle 100. Within the report's resolution (half a code
+// cell, 0.68 m, and a speed and direction step) the reported velocity stands; from the
+// report's place to the sighting it would have been (1.6 - 3) x 0.94 = -1.32. Farther off,
+// somebody touched the ball and the velocity comes from the two places as for any fix.
+TEST(BallModel, ASightingNearAPassReportKeepsTheReportedVelocity) {
+  struct Case {
+    const char* what;
+    float seen_dist;
+    float vel;
+  };
+  const Case cases[] = {
+      {"0.4 m short of the estimate", 1.6f, -0.94f},
+      {"0.6 m beyond the estimate", 2.6f, -0.94f},
+      {"1.5 m beyond the estimate", 3.5f, 0.47f},
+  };
+  for (const Case& c : cases) {
+    Ball& b = BallFixedAt99(TVector<float>(3.0f, 0), TVector<float>(-1.0f, 0));
+    b.heard_pass_time = 99;
+    b.heard_pos = TimedData<NoiseVector>(NoiseVector(3.0f, 0.0f, 1.5f), 99);
+    b.set_polar(0.0f, c.seen_dist, 100);
+    b.Prior_update();
+    b.update_seen(100);
+    EXPECT_NEAR(b.Pos(100).x, c.seen_dist, 1e-4f) << c.what;
+    EXPECT_NEAR(b.Vel(100).x, c.vel, 1e-3f) << c.what;
+    EXPECT_NEAR(b.Vel(100).y, 0.0f, 1e-3f) << c.what;
+  }
+  wm::ball.heard_pass_time = -1000;
+}
+
 // A contradiction is reported for its own cycle and the next one.
 TEST(BallModel, OtherKickIsReportedForTheNextCycleToo) {
   Ball& b = BallFixedAt99(TVector<float>(1.5f, 0), TVector<float>(-0.5f, 0));

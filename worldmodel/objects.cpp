@@ -629,6 +629,15 @@ void Ball::update_seen(int t) {
       continue;
     }
     if (me.self_jump && me.jump_time >= t0 && me.jump_time <= i) continue;
+    // The latest fix is a pass report, whose place is the centre of its code cell: a
+    // sighting without velocity within the report's resolution shows where the ball is,
+    // and the reported velocity stands. A velocity from the report's place to the
+    // sighting would carry the cell's error (up to 0.68 m) divided by the few cycles
+    // between them.
+    if (WithinPassReport(i, t0, e)) {
+      otherkick.Store(i, 0.0f);
+      continue;
+    }
     otherkick.Store(i, perr);
     if (me.SelfColl(i, i) && sg.dist <= me.player_size + ServerParam::ball_size + 0.5f) Collisionvel(i, L);
     CheckWithoutVel(i, t0, u, diff, pos_contra, allowed, e, f.mod());
@@ -721,6 +730,7 @@ bool Ball::Isupdate_heard() {
   if (pos_valid() && known && !lost) {
     const int f = last_seen_time, g = heard_pos.time;
     if (g >= f) {
+      if (g == heard_pass_time && g == f) KeepSightOfPass(f, g);
       if (g != coach_heard_time && g != heard_pass_time) {
         const bool heard_vel_now = heard_vel_pending && heard_vel.time == g;
         const TVector<float> hv(heard_vel.data.x, heard_vel.data.y);
@@ -755,10 +765,45 @@ bool Ball::Isupdate_heard() {
       }
     } else {
       take = g == heard_pass_time && !(changes.IsKnown(f));
+      if (take) KeepSightOfPass(f, g);
     }
   }
   if (take) refreshed = true;
   return take;
+}
+
+namespace {
+
+// Half the diagonal of a say code cell of a position: 127 steps along the pitch, 63
+// across: how far a reported place can lie from the true one.
+float PassCellError() {
+  return 0.5f * std::hypot(ServerParam::pitch_length / 127.0f, ServerParam::pitch_width / 63.0f);
+}
+
+}  // namespace
+
+bool Ball::WithinPassReport(int i, int t0, const TVector<float>& estimate) const {
+  if (t0 != heard_pass_time || heard_pos.time != t0 || i <= t0) return false;
+  // A reported velocity lies within half a code step of the said one: 0.05 in speed and
+  // 3 degrees (0.052 rad) in direction.
+  const float speed = Vel(t0).mod();
+  const float allowed = PassCellError() + static_cast<float>(i - t0) * (0.05f + 0.052f * speed);
+  return (Pos(i) - estimate).mod() <= allowed;
+}
+
+void Ball::KeepSightOfPass(int f, int g) {
+  if (!heard_vel_pending || heard_vel.time != g || f < g) return;
+  const float cell = PassCellError();
+  const float seen = PosError(f).mod();
+  if (!(seen < cell)) return;
+  const TVector<float> v(heard_vel.data.x, heard_vel.data.y);
+  // From the kick to f the ball runs v (1 + d + ... + d^(f-g-1)).
+  const int n = f - g;
+  const float run = n > 0 ? (1.0f - std::pow(decay, static_cast<float>(n))) / (1.0f - decay) : 0.0f;
+  const TVector<float> at_kick = Pos(f) - v * run;
+  Log::rec.LogAction(15, "pass report at %d (%.2f, %.2f) kept to the sighting of %d: (%.2f, %.2f)", g,
+                     heard_pos.data.x, heard_pos.data.y, f, at_kick.x, at_kick.y);
+  heard_pos.data = NoiseVector(at_kick.x, at_kick.y, seen);
 }
 
 void Ball::update_heard(int t) {

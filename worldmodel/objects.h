@@ -216,6 +216,15 @@ class Ball : public MobileObject {
   void update_seen(int t) override;
   void update_heard(int t) override;
   bool Isupdate_heard() override;
+  // A pass report gives the ball's place at the kick (cycle g) as the centre of its code
+  // cell, up to half a cell off; a sighting of cycle f >= g surer than that keeps its
+  // place: the report's place becomes where the sighting puts the ball at the kick along
+  // the reported velocity, so the report adds its velocity only.
+  void KeepSightOfPass(int f, int g);
+  // Whether a sighting at i lies where a pass report of t0, the latest fix, can have put
+  // the ball: within half a code cell plus the report's speed and direction steps over
+  // the cycles since.
+  bool WithinPassReport(int i, int t0, const TVector<float>& estimate) const;
   void update_end() override;
   void estimate(int t) override;
 
