@@ -110,6 +110,9 @@ int AudioDatamap::x_code(float x) { return FullCode(x / static_cast<double>(Serv
 int AudioDatamap::y_code(float y) { return FullCode(y / static_cast<double>(ServerParam::pitch_width) + 0.5, 63); }
 float AudioDatamap::code_x(int code) { return static_cast<float>((code / 127.0 - 0.5) * ServerParam::pitch_length); }
 float AudioDatamap::code_y(int code) { return static_cast<float>((code / 63.0 - 0.5) * ServerParam::pitch_width); }
+float AudioDatamap::CellHalfDiagonal() {
+  return 0.5f * std::hypot(ServerParam::pitch_length / 127.0f, ServerParam::pitch_width / 63.0f);
+}
 
 float AudioDatamap::c2f_x(int c, int A, int W, float ref) { return code_x(CompleteCode(c, A, W, x_code(ref), 127)); }
 float AudioDatamap::c2f_y(int c, int A, int W, float ref) { return code_y(CompleteCode(c, A, W, y_code(ref), 63)); }

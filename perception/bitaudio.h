@@ -58,6 +58,9 @@ class AudioDatamap {
   // The coordinate of a full code.
   static float code_x(int code);
   static float code_y(int code);
+  // How far a coordinate pair read from full codes can lie from the true place: half the
+  // diagonal of a code cell (pitch_length / 127 by pitch_width / 63).
+  static float CellHalfDiagonal();
   // Decodes the sent part c (low W bits of the full code without its A lowest) against
   // the reference coordinate ref, whose full code supplies the high bits; a difference
   // of more than half the sent range means the true code wrapped past the reference's

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "perception/bitaudio.h"
 #include "perception/perceptron.h"
 #include "runtime/serverparam.h"
 #include "runtime/clientparam.h"
@@ -772,28 +773,18 @@ bool Ball::Isupdate_heard() {
   return take;
 }
 
-namespace {
-
-// Half the diagonal of a say code cell of a position: 127 steps along the pitch, 63
-// across: how far a reported place can lie from the true one.
-float PassCellError() {
-  return 0.5f * std::hypot(ServerParam::pitch_length / 127.0f, ServerParam::pitch_width / 63.0f);
-}
-
-}  // namespace
-
 bool Ball::WithinPassReport(int i, int t0, const TVector<float>& estimate) const {
   if (t0 != heard_pass_time || heard_pos.time != t0 || i <= t0) return false;
   // A reported velocity lies within half a code step of the said one: 0.05 in speed and
   // 3 degrees (0.052 rad) in direction.
   const float speed = Vel(t0).mod();
-  const float allowed = PassCellError() + static_cast<float>(i - t0) * (0.05f + 0.052f * speed);
+  const float allowed = AudioDatamap::CellHalfDiagonal() + static_cast<float>(i - t0) * (0.05f + 0.052f * speed);
   return (Pos(i) - estimate).mod() <= allowed;
 }
 
 void Ball::KeepSightOfPass(int f, int g) {
   if (!heard_vel_pending || heard_vel.time != g || f < g) return;
-  const float cell = PassCellError();
+  const float cell = AudioDatamap::CellHalfDiagonal();
   const float seen = PosError(f).mod();
   if (!(seen < cell)) return;
   const TVector<float> v(heard_vel.data.x, heard_vel.data.y);
