@@ -41,12 +41,7 @@ namespace {
 
 using Point = TVector<double>;
 double Dist(const Point& a, const Point& b) { return (a - b).mod(); }
-double AngleDiff(double a, double b) {
-  double d = std::fmod(a - b, 360.0);
-  if (d < -180.0) d += 360.0;
-  if (d >= 180.0) d -= 360.0;
-  return std::fabs(d);
-}
+double AngleDiff(double a, double b) { return std::fabs(gamelog::NormalizeDegrees(a - b)); }
 
 // The game log's pictures (tools/gamelog): true positions and body angles.
 using gamelog::Picture;

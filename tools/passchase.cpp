@@ -2,9 +2,9 @@
 // game log (.rcg, text, plain or gzipped) and the possession list of the same match
 // (the output of `possessions GAMELOG --list`) and, for every "pass intercepted" line
 // of the list, chases the ball from the picture of the pass's cycle K (the first picture
-// with the passer's touch, the ball already on its way): every player on the pitch but the passer, from his true position,
-// velocity and body angle, turning with his inertia and dashing forward
-// (tools/gamelog/chase.h). One line per case:
+// with the passer's touch, the ball already on its way): every player on the pitch but
+// the passer, from his true position, velocity and body angle, turning with his inertia
+// and dashing forward (tools/gamelog/chase.h). One line per case:
 //
 //   l 495 -> r9 506 (10)  tool l6 5, r9 7  chase l5 7, l6 7 | r9 6, r10 14  taker 6  opponent first
 //

@@ -13,11 +13,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 double Degrees(double radians) { return radians * 180.0 / kPi; }
 double Radians(double degrees) { return degrees * kPi / 180.0; }
-double Normalize(double degrees) {
-  while (degrees > 180.0) degrees -= 360.0;
-  while (degrees < -180.0) degrees += 360.0;
-  return degrees;
-}
 
 struct Mover {
   Vec pos;
@@ -29,10 +24,10 @@ struct Mover {
 void Step(Mover& m, const Vec& target, const PlayerType& type, const ServerParams& server, double reach) {
   const Vec to = target - m.pos;
   const double dist = to.mod();
-  const double diff = Normalize(Degrees(std::atan2(to.y, to.x)) - m.body);
+  const double diff = NormalizeDegrees(Degrees(std::atan2(to.y, to.x)) - m.body);
   if (dist > reach && std::fabs(diff) > Degrees(std::asin(reach / dist))) {
     const double max_turn = server.maxmoment / (1.0 + type.inertia_moment * m.vel.mod());
-    m.body = Normalize(m.body + std::clamp(diff, -max_turn, max_turn));
+    m.body = NormalizeDegrees(m.body + std::clamp(diff, -max_turn, max_turn));
   } else {
     const double accel = 100.0 * type.dash_power_rate * type.effort_max;
     const Vec forward(std::cos(Radians(m.body)), std::sin(Radians(m.body)));

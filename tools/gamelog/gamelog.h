@@ -11,6 +11,7 @@
 #ifndef TOOLS_GAMELOG_GAMELOG_H
 #define TOOLS_GAMELOG_GAMELOG_H
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +21,17 @@
 namespace gamelog {
 
 using Vec = TVector<double>;
+
+// An angle in degrees brought into [-180, 180], in double precision: the tools' figures
+// are decided near boundaries where the program's single-precision helpers
+// (runtime/geometry.h) would round differently. Any size of angle read from a file
+// takes one step (not a step per turn).
+inline double NormalizeDegrees(double degrees) {
+  double d = std::fmod(degrees, 360.0);
+  if (d > 180.0) d -= 360.0;
+  if (d < -180.0) d += 360.0;
+  return d;
+}
 
 // Player state bits of a picture.
 constexpr unsigned kStateGoalie = 0x8;
