@@ -41,6 +41,7 @@ float ServerParam::catch_area_l = 2.0f;
 float ServerParam::catch_area_w = 1.0f;
 float ServerParam::max_power = 100.0f;
 float ServerParam::min_power = -30.0f;
+float ServerParam::back_dash_rate = 0.7f;
 float ServerParam::max_moment = 180.0f;
 float ServerParam::min_moment = -180.0f;
 float ServerParam::max_neck_angle = 90.0f;

@@ -50,6 +50,9 @@ class ServerParam {
   static float catch_area_w;
   static float max_power;
   static float min_power;
+  // What a dash straight backwards gives of the same forward dash. The server sends no
+  // such value to a protocol 9 client but applies it: kept compiled in.
+  static float back_dash_rate;
   static float max_moment;
   static float min_moment;
   static float max_neck_angle;

@@ -93,10 +93,10 @@ bool HeldBallInField(const TVector<float>& pos, float body) {
 
 float Clip(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
-// Stamina-relevant power: a backward dash costs more.
-float CostOf(float power) {
-  return std::fabs(power) * (power > 0.0f ? 1.0f : ClientParam::negativepower_factor);
-}
+// Stamina-relevant power. A backward dash goes to the server as a dash of the same size
+// in direction 180, which costs what a forward one costs (the old rule of twice the
+// power applied to a negative power, which the server now clamps to nothing).
+float CostOf(float power) { return std::fabs(power); }
 
 TVector<float> Polar(float length, float degrees) {
   return TVector<float>(length, 0.0f).Rotate(degrees);
@@ -345,7 +345,12 @@ void Actions::send_action() {
   const int size = StringBuffer::size;
   const double p1 = c.param1, p2 = c.param2;
   switch (c.type) {
-    case CMD_dash: std::snprintf(out, size, "(dash %.2f)", p1); break;
+    case CMD_dash:
+      // The server clamps a dash's power to [0, max]: a negative power would move nobody
+      // and spend the cycle. A backward dash is sent as the same power in direction 180.
+      if (p1 < 0.0) std::snprintf(out, size, "(dash %.2f 180)", -p1);
+      else std::snprintf(out, size, "(dash %.2f)", p1 + 0.0);  // no "-0.00"
+      break;
     case CMD_turn: std::snprintf(out, size, "(turn %.2f)", p2); break;
     case CMD_kick: std::snprintf(out, size, "(kick %.2f %.2f)", p1, p2); break;
     case CMD_say: break;  // formatted by Command::say
@@ -385,7 +390,7 @@ void Actions::send_action() {
     switch (c.type) {
       case CMD_dash: {
         ++dash_count;
-        const TVector<float> e = Polar(c.param1 * me.dash_power_rate * me.effort, me.bodydir);
+        const TVector<float> e = Polar(DashGain(c.param1) * me.dash_power_rate * me.effort, me.bodydir);
         dash_effect.Store(now, e);
         used_power.Store(now, CostOf(c.param1));
         Log::logmat.LogAction(4, "%d %d %d(%.2f,%.2f),%.2f ", 1, 1, now, e.x, e.y,
@@ -507,7 +512,9 @@ void Actions::PreProcess() {
 
   const float t = ownstate::Me().stamina - ServerParam::effort_dec_thr * ServerParam::stamina_max;
   max_dash_power = std::max(0.0f, std::min(ServerParam::max_power, t - 1.0f));
-  min_dash_power = -std::max(0.0f, std::min(std::fabs(ServerParam::min_power), (t - 2.0f) * 0.5f));
+  // A backward dash costs what a forward one does (see CostOf), so it has the same
+  // margin above the threshold.
+  min_dash_power = -std::max(0.0f, std::min(std::fabs(ServerParam::min_power), t - 1.0f));
 }
 
 bool Actions::Valid(CMDType type) const {
@@ -693,6 +700,10 @@ float Actions::Turnrate(float speed) const {
 
 float Actions::Max_TurnAng() const { return ServerParam::max_moment * Turnrate(); }
 float Actions::Min_TurnAng() const { return ServerParam::min_moment * Turnrate(); }
+float Actions::DashGain(float power) {
+  return power < 0.0f ? power * ServerParam::back_dash_rate : power;
+}
+
 float Actions::Max_DashEffect() const { return Dashrate() * ServerParam::max_power; }
 float Actions::Max_KickEffect() const {
   return ownstate::Ball().kickable ? Kickrate() * ServerParam::max_power : 0.0f;

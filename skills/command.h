@@ -147,6 +147,9 @@ class Actions {
   float Max_TurnAng() const;
   float Min_TurnAng() const;
   float Max_DashEffect() const;
+  // The power a dash of `power` is worth along the body: a backward (negative) dash is
+  // carried out at back_dash_rate of the forward one. Times Dashrate() it is the push.
+  static float DashGain(float power);
   float Max_KickEffect() const;
 
   // A catch is allowed at cycle t: the catch ban has passed and it is not our goal kick.

@@ -243,7 +243,7 @@ void VisualSystem::DoVisualDecision() {
   Agent::mediator.Getbestaction(best);
   const MySelf& self = wm::Self;
   after_pos = self.pos + self.vel;
-  if (best.type == CMD_dash) after_pos += Polar2Vector(best.param1 * Skill::action.Dashrate(), self.bodyfacing);
+  if (best.type == CMD_dash) after_pos += Polar2Vector(Actions::DashGain(best.param1) * Skill::action.Dashrate(), self.bodyfacing);
 
   const bool close = BallClose();
   DoViewModeDecision(close);

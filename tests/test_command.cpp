@@ -48,7 +48,7 @@ TEST_F(CommandTest, TextsByteForByte) {
   const Case cases[] = {
       {"dash cut to max power", [](Actions& a) { a.dash(150); }, "(dash 100.00)"},
       {"dash rounds to two places", [](Actions& a) { a.dash(33.336f); }, "(dash 33.34)"},
-      {"backward dash cut to min power", [](Actions& a) { a.dash(-80); }, "(dash -30.00)"},
+      {"backward dash cut to min power, sent as direction 180", [](Actions& a) { a.dash(-80); }, "(dash 30.00 180)"},
       {"turn clipped", [](Actions& a) { a.turn(200); }, "(turn 180.00)"},
       {"turn negative", [](Actions& a) { a.turn(-12.5f); }, "(turn -12.50)"},
       {"kick power and direction", [](Actions& a) { a.kick(120, 190); }, "(kick 100.00 -170.00)"},
@@ -167,18 +167,18 @@ TEST_F(CommandTest, CatchBeforeKickOffIsRefusedByTheStampRule) {
 }
 
 TEST_F(CommandTest, DashLimitsKeepStaminaAboveTheEffortThreshold) {
-  // The threshold is 0.3 x 8000 = 2400: a forward dash may spend what lies above it
-  // less one, a backward one (at twice the cost) half of that less one.
+  // The threshold is 0.3 x 8000 = 2400: a dash may spend what lies above it less one,
+  // forward or backward (the server's backward dash costs what a forward one does).
   struct Case {
     float stamina, max, min;
     const char* forward;
     const char* backward;
   } cases[] = {
-      {8000, 100, -30, "(dash 100.00)", "(dash -30.00)"},
-      {2500, 99, -30, "(dash 99.00)", "(dash -30.00)"},
-      {2450, 49, -24, "(dash 49.00)", "(dash -24.00)"},
-      {2401, 0, 0, "(dash 0.00)", "(dash -0.00)"},
-      {1000, 0, 0, "(dash 0.00)", "(dash -0.00)"},
+      {8000, 100, -30, "(dash 100.00)", "(dash 30.00 180)"},
+      {2500, 99, -30, "(dash 99.00)", "(dash 30.00 180)"},
+      {2420, 19, -19, "(dash 19.00)", "(dash 19.00 180)"},
+      {2401, 0, 0, "(dash 0.00)", "(dash 0.00)"},
+      {1000, 0, 0, "(dash 0.00)", "(dash 0.00)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stamina);
@@ -219,8 +219,10 @@ TEST_F(CommandTest, EffectsOfTheCycleAndTheirStamps) {
   EXPECT_NEAR(a.DashEffect(10).x, 50 * ServerParam::dash_power_rate, 1e-6);
   EXPECT_FLOAT_EQ(a.UsedPower(10), 50);
   a.dash(-20);  // a second dash of the cycle overwrites the first's effect
-  EXPECT_NEAR(a.DashEffect(10).x, -20 * ServerParam::dash_power_rate, 1e-6);
-  EXPECT_FLOAT_EQ(a.UsedPower(10), 40);  // backward costs twice
+  // Backwards at 0.7 of the forward push: 20 x 0.006 x 0.7 = 0.084 along -x, for the
+  // same 20 of stamina.
+  EXPECT_NEAR(a.DashEffect(10).x, -0.084, 1e-6);
+  EXPECT_FLOAT_EQ(a.UsedPower(10), 20);
   a.turn(90);
   EXPECT_FLOAT_EQ(a.TurnEffect(10), 90);  // standing still: the full moment
   a.turn_neck(-30);

@@ -1008,6 +1008,9 @@ TEST(SelfModel, PredictionsOfTheAgentsOwnMovement) {
   EXPECT_NEAR((me.PredictPos(0.0f, 100.0f, 2) - TVector<float>(6.44f, 5)).mod(), 0.0f, 1e-4f);
   EXPECT_NEAR((me.PredictPosWithWait(100.0f, 2) - TVector<float>(5, 5.6f)).mod(), 0.0f, 1e-4f);
   EXPECT_NEAR((me.PredictPosWithTurnDash(180.0f, 100.0f) - TVector<float>(4.4f, 5)).mod(), 0.0f, 1e-4f);
+  // Backwards the server gives 0.7 of the push: 0.42, then 0.42 x 0.4 + 0.42 = 0.588.
+  EXPECT_NEAR((me.PredictPos(-100.0f, 2) - TVector<float>(5, 5 - 1.008f)).mod(), 0.0f, 1e-4f);
+  EXPECT_NEAR((me.PredictPosWithTurnDash(0.0f, -100.0f) - TVector<float>(4.58f, 5)).mod(), 0.0f, 1e-4f);
   me.vel = TVector<float>(1, 0);
   // Without action: 1 + 0.4 + 0.16.
   EXPECT_NEAR((me.PredictPos(3) - TVector<float>(6.56f, 5)).mod(), 0.0f, 1e-4f);

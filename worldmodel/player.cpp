@@ -709,7 +709,7 @@ void MySelf::update_end() {
 TVector<float> MySelf::DashSteps(TVector<float> p, TVector<float> v, float dir, float power, int n) const {
   const float rate = Skill::action.Dashrate();
   for (int i = 0; i < n; ++i) {
-    v += Polar2Vector(rate * power, dir);
+    v += Polar2Vector(rate * Actions::DashGain(power), dir);
     const float m = v.mod();
     if (m > max_speed && m > 0.0f) v *= max_speed / m;
     p += v;
@@ -731,7 +731,7 @@ TVector<float> MySelf::PredictPosWithWait(float dir, float power, int n, int w) 
 }
 
 TVector<float> MySelf::PredictPosWithTurnDash(float dir, float power) const {
-  return PredictPos(2) + Polar2Vector(Skill::action.Dashrate() * power, dir);
+  return PredictPos(2) + Polar2Vector(Skill::action.Dashrate() * Actions::DashGain(power), dir);
 }
 
 void MySelf::TimeShift() {
