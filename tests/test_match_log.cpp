@@ -195,6 +195,22 @@ TEST(MatchLogRestarts, KickBeforeTheAwardIsNotTheTaker) {
   EXPECT_TRUE(matchlog::CheckRestartsTaken(m).empty()) << Joined(matchlog::CheckRestartsTaken(m));
 }
 
+TEST(MatchLogRestarts, KickSentIntoTheCatchsCycleByTheOtherSideIsNotTheTaker) {
+  // Real excerpt (cycles 182-238, Kestrel's 10 and Mirror's keeper): Kestrel's 10 kicks at
+  // 182 and 183 (the second shows at 184), Mirror's keeper catches in the cycle 184 and is
+  // awarded the free kick, and Kestrel's 10 sends a kick into the same cycle that the
+  // server takes after the award and refuses. The keeper moves twice and kicks at 237;
+  // the ball leaves him in the show of 238.
+  const MatchRecord m = ReadFixture("restart-catch.rcg", "restart-catch.rcl");
+  ASSERT_EQ(m.restarts.size(), 1u);
+  const matchlog::Restart& r = m.restarts[0];
+  EXPECT_EQ(r.word, "free_kick_r");
+  EXPECT_EQ(r.next, "play_on");
+  EXPECT_EQ(r.next_time, 237);
+  EXPECT_EQ(r.taker_side, 1);
+  EXPECT_TRUE(matchlog::CheckRestartsTaken(m).empty()) << Joined(matchlog::CheckRestartsTaken(m));
+}
+
 TEST(MatchLogRestarts, EachRestartNotTakenIsNamed) {
   const std::string rcl =
       "0,300\t(referee kick_off_l)\n"
@@ -270,12 +286,16 @@ TEST(MatchLogRestarts, AwardNoPlayerCanReachBeforeTheHalfEndsIsExcusedButListed)
 TEST(MatchLogRestarts, AKickTheServerRefusedIsNotTheTaker) {
   // Mirror's 10 kicks at the ball Kestrel's keeper has just caught: the command is logged
   // after the award but its kick counter never grows; the keeper's kick 50 cycles later
-  // puts the free kick in play.
+  // moves the ball and puts the free kick in play.
+  const ScenePlayer keeper{'l', 1, 0, 0, 0, 0x9, -40, 5};
+  ScenePlayer kicked = keeper;
+  kicked.kick = 1;
+  const ScenePlayer mirror10{'r', 10, 0, 0, 0, 1, -39.5, 5};
   const std::string rcg = "(team 1 Kestrel Mirror 0 0)\n" +
-                          ShowLine(118, {{'l', 1, 0, 0, 0, 0x9}, {'r', 10}}) +
-                          ShowLine(119, {{'l', 1, 0, 0, 0, 0x9}, {'r', 10}}) +
-                          ShowLine(170, {{'l', 1, 0, 0, 0, 0x9}, {'r', 10}}) +
-                          ShowLine(171, {{'l', 1, 1, 0, 0, 0x9}, {'r', 10}});
+                          ShowLine(118, {keeper, mirror10}, -39, 5, -0.8, 0) +
+                          ShowLine(119, {keeper, mirror10}, -39.7, 5) +
+                          ShowLine(170, {keeper, mirror10}, -39.7, 5) +
+                          ShowLine(171, {kicked, mirror10}, -38.2, 5, 1.4, 0);
   const std::string rcl =
       "118,0\t(referee goalie_catch_ball_l)\n"
       "118,0\t(referee free_kick_l)\n"
@@ -289,20 +309,47 @@ TEST(MatchLogRestarts, AKickTheServerRefusedIsNotTheTaker) {
 }
 
 TEST(MatchLogRestarts, TakenByTheOtherSide) {
-  // A free kick for Kestrel that Mirror's 5 kicks away; a Kestrel kick logged before the
-  // award does not count.
-  const std::string rcg = "(team 1 Kestrel Mirror 0 0)\n" + ShowLine(10, {{'l', 7}, {'r', 5}});
+  // A kick-in for Kestrel at cycle 10. In the step to 13 Kestrel's 7 (1.2 m from the
+  // ball) and Mirror's 5 (0.5 m) both kick and the ball moves: the nearer, Mirror, put it
+  // in play. Kestrel's 9 kicked at 12 from 6 m away, a kick that touched nothing, and the
+  // ball that stood still at 11 only kept its decay.
+  ScenePlayer k7{'l', 7, 0, 0, 0, 1, 10, 33.2}, k9{'l', 9, 0, 0, 0, 1, 10, 28}, m5{'r', 5, 0, 0, 0, 1, 10.5, 34};
+  std::string rcg = "(team 1 Kestrel Mirror 0 0)\n" + ShowLine(10, {k7, k9, m5}, 10, 34) +
+                    ShowLine(11, {k7, k9, m5}, 10, 34);
+  ++k9.kick;
+  rcg += ShowLine(12, {k7, k9, m5}, 10, 34);
+  ++k7.kick;
+  ++m5.kick;
+  rcg += ShowLine(13, {k7, k9, m5}, 8.2, 34, -1.7, 0);
   const std::string rcl =
-      "10,0\tRecv Kestrel_7: (kick 20 0)\n"
-      "10,0\t(referee free_kick_l)\n"
-      "12,0\tRecv Mirror_5: (kick 100 0)\n"
+      "10,0\t(referee kick_in_l)\n"
+      "11,0\tRecv Kestrel_9: (kick 100 0)\n"
+      "12,0\tRecv Mirror_5: (kick 100 180)\n"
       "12,0\tRecv Kestrel_7: (kick 100 0)\n"
       "12,0\t(referee play_on)\n";
   const MatchRecord m = Read(rcg, rcl);
   const std::vector<std::string> failures = matchlog::CheckRestartsTaken(m);
   ASSERT_EQ(failures.size(), 1u) << Joined(failures);
   EXPECT_EQ(failures[0],
-            "free_kick_l at cycle 10 for Kestrel (left): put in play by Mirror (right) at cycle 12");
+            "kick_in_l at cycle 10 for Kestrel (left): put in play by Mirror (right) at cycle 12");
+}
+
+TEST(MatchLogRestarts, BallPushedBeyondDecayAndNoise) {
+  struct Case {
+    double vx0, vy0, vx1, vy1;
+    bool pushed;
+  } cases[] = {
+      {0, 0, 0, 0, false},              // a still ball
+      {0, 0, 1.2, 0.9, true},           // kicked from rest
+      {2.0, 0, 1.88, 0, false},         // 2.0 x 0.94
+      {2.0, 0, 1.88 + 0.18, 0, false},  // noise: under 0.02 + 0.2
+      {2.0, 0, 1.88, 0.25, true},       // turned aside
+      {-0.18, 0.106, 0, 0, true},       // caught: stopped dead
+      {1.0, 0, -0.094, 0, true},        // bounced off a player
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(matchlog::BallPushed(c.vx0, c.vy0, c.vx1, c.vy1, 0.94), c.pushed)
+        << c.vx0 << ' ' << c.vy0 << " -> " << c.vx1 << ' ' << c.vy1;
 }
 
 // 22 players acting in every cycle from 1 to `last`, unless `idle` says otherwise; the

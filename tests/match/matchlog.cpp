@@ -135,30 +135,44 @@ void Skip(MatchRecord* m, const char* log, int line_no, const std::string& line)
                          line.substr(0, 80));
 }
 
-// The side of the player whose kick command the message log line records
-// ("T,S\tRecv Team_N: (kick P D)"), -1 when the line records none of a known team. When
-// the game log covers the steps after the command, the kick must show there (the sender's
-// kick counter grew within two steps): a kick the server refused, such as one at a ball the
-// goalkeeper has just caught, puts no restart in play.
-int KickerSide(const std::string& line, const MatchRecord& m) {
-  const size_t recv = line.find("\tRecv ");
-  if (recv == std::string::npos) return -1;
-  const size_t colon = line.find(": (kick ", recv);
-  if (colon == std::string::npos) return -1;
-  const std::string sender = line.substr(recv + 6, colon - recv - 6);
-  const size_t underscore = sender.rfind('_');
-  if (underscore == std::string::npos) return -1;
-  const std::string team = sender.substr(0, underscore);
-  const int unum = std::atoi(sender.c_str() + underscore + 1);
-  const int time = std::atoi(line.c_str());
-  for (int side = 0; side < 2; ++side) {
-    if (m.sides[side].team != team) continue;
-    if (m.last_cycle <= time) return side;  // the game log cannot tell
-    for (const Kick& k : m.kicks)
-      if (k.side == side && k.unum == unum && k.time >= time && k.time <= time + 2) return side;
-    return -1;
+// A kicker this far from the ball or farther cannot have touched it (the widest kickable
+// area of the server's player types is under 1.5 m; a goalkeeper holding the ball has it
+// at its feet).
+constexpr double kKickReach = 2.0;
+
+// Who put a restart in play, from the game log alone: the first step after the award in
+// which a kick moved the ball, up to the step of the decision that ended the restart (a
+// decision made while the server applies the commands, such as play_on on the kick, shows
+// in the next show). Of several kickers in that step, the one nearest the ball. A kick the
+// server applied in the award's own step by the side that may not take it does not count:
+// a catch's award comes in the step that applies every command of that cycle, so an
+// opponent's kick sent into the same cycle is applied after the award, and the ball the
+// catch stopped moves in that step without being kicked. -1 when no such kick is seen.
+int TakerSide(const Restart& r, const MatchRecord& m) {
+  const int last = r.next_time >= 0 ? r.next_time + 1 : m.last_cycle;
+  int best = -1;
+  int best_time = -1;
+  double best_distance = 0;
+  for (const Kick& k : m.kicks) {
+    if (k.time <= r.time || k.time > last) continue;
+    if (best_time >= 0 && k.time > best_time) break;
+    if (!k.moved_ball || k.distance < 0 || k.distance >= kKickReach) continue;
+    if (k.time == r.time + 1 && k.side != r.side) continue;
+    if (best < 0 || k.distance < best_distance) {
+      best = k.side;
+      best_time = k.time;
+      best_distance = k.distance;
+    }
   }
-  return -1;
+  return best;
+}
+
+// The ball's decay from the game log's server parameters, the server's default without.
+double BallDecay(const std::string& server_param_line) {
+  const size_t at = server_param_line.find("(ball_decay ");
+  if (at == std::string::npos) return 0.94;
+  const double d = std::atof(server_param_line.c_str() + at + 12);
+  return d > 0 && d < 1 ? d : 0.94;
 }
 
 struct PlayerTrack {
@@ -234,6 +248,14 @@ long BodyCommands(const std::vector<long>& counters) {
   return sum;
 }
 
+bool BallPushed(double vx_before, double vy_before, double vx_after, double vy_after, double decay) {
+  // Left alone the ball keeps decay x (velocity + noise); the server's noise is up to
+  // ball_rand (0.05) of the speed on each axis. Anything beyond a tenth of the speed, and
+  // beyond a floor for the rounding of a still ball, is a push.
+  const double dx = vx_after - decay * vx_before, dy = vy_after - decay * vy_before;
+  return std::hypot(dx, dy) > 0.02 + 0.1 * std::hypot(vx_before, vy_before);
+}
+
 bool Restart::Taken() const {
   return !next.empty() && !EndsUntaken(next) && (taker_side < 0 || taker_side == side);
 }
@@ -247,8 +269,15 @@ MatchRecord ReadMatch(std::istream& rcg, std::istream& rcl) {
   std::string line;
   int line_no = 0;
   std::map<int, std::array<double, 2>> nearest;  // per cycle: each side's nearest player
+  double decay = 0.94;
+  bool have_before = false;
+  Show before;  // the previous show
   while (std::getline(rcg, line)) {
     ++line_no;
+    if (StartsWith(line, "(server_param ")) {
+      decay = BallDecay(line);
+      continue;
+    }
     if (StartsWith(line, "(team ")) {
       // (team T LEFT RIGHT SCORE_L SCORE_R ...)
       std::istringstream in(line.substr(6));
@@ -298,12 +327,18 @@ MatchRecord ReadMatch(std::istream& rcg, std::istream& rcl) {
       }
       t.prev = p.counters;
     }
+    const bool pushed =
+        have_before && BallPushed(before.ball_vx, before.ball_vy, s.ball_vx, s.ball_vy, decay);
     for (const auto& k : kickers) {
       Kick kick;
       kick.time = s.time;
       kick.side = k.first;
       kick.unum = k.second;
       kick.shot = IsShot(k.first, s.ball_x, s.ball_y, s.ball_vx, s.ball_vy);
+      kick.moved_ball = pushed;
+      for (const PlayerShow& p : before.players)
+        if (p.side == kick.side && p.unum == kick.unum)
+          kick.distance = std::hypot(p.x - before.ball_x, p.y - before.ball_y);
       SideFigures& f = m.sides[kick.side];
       ++f.kicks;
       if (kick.shot) ++f.shots;
@@ -317,17 +352,13 @@ MatchRecord ReadMatch(std::istream& rcg, std::istream& rcl) {
       m.kicks.push_back(kick);
       last_kick = static_cast<int>(m.kicks.size()) - 1;
     }
+    before = std::move(s);
+    have_before = true;
   }
   line_no = 0;
   int pending = -1;  // index of the restart awaiting its next decision
   while (std::getline(rcl, line)) {
     ++line_no;
-    // Who put a restart in play: the first kick command the log holds after the award (the
-    // log keeps the order in which the server took commands and decisions).
-    if (pending >= 0 && m.restarts[pending].taker_side < 0) {
-      const int kicker = KickerSide(line, m);
-      if (kicker >= 0) m.restarts[pending].taker_side = kicker;
-    }
     if (line.find("\t(referee") == std::string::npos) continue;
     RefereeCall call;
     if (!ParseReferee(line, &call)) {
@@ -356,6 +387,7 @@ MatchRecord ReadMatch(std::istream& rcg, std::istream& rcl) {
       pending = static_cast<int>(m.restarts.size()) - 1;
     }
   }
+  for (Restart& r : m.restarts) r.taker_side = TakerSide(r, m);
   // A goalkeeper that has caught the ball may hold it without moving until it kicks: from
   // the step after the catch to the step that puts the ball in play, its cycles are not
   // counted. Everyone else is counted in every step after it connected.

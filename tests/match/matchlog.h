@@ -55,8 +55,14 @@ struct Kick {
   int time = 0;
   int side = 0;
   int unum = 0;
-  bool shot = false;  // sends the ball fast toward the goal mouth it attacks
+  bool shot = false;         // sends the ball fast toward the goal mouth it attacks
+  bool moved_ball = false;   // the ball's velocity changed in that step beyond its decay
+  double distance = -1;      // from the kicker to the ball at the show before the step
 };
+
+// A ball whose velocity went from `before` to `after` in one step was pushed (kicked,
+// caught, bounced) rather than left to its decay and its noise.
+bool BallPushed(double vx_before, double vy_before, double vx_after, double vy_after, double decay);
 
 // A restart the referee awarded and what came of it.
 struct Restart {
@@ -66,7 +72,7 @@ struct Restart {
   int side = 0;       // the side it belongs to
   std::string next;   // the next referee decision ("play_on" when taken), "" if none
   int next_time = -1;
-  int taker_side = -1;  // side of the first kick command after the award, -1 if none
+  int taker_side = -1;  // side of the kick that put the ball in play, -1 if none seen
   double reach = -1;    // the entitled side's nearest player's distance to the ball at the
                         // award, -1 when the game log has no show of that cycle
   bool Taken() const;   // the entitled side put the ball in play
