@@ -181,34 +181,38 @@ TEST(MatchLogPlay, ShotNeedsPaceDirectionAndTheGoalMouth) {
   }
 }
 
-TEST(MatchLogRestarts, KickBeforeTheAwardIsNotTheTaker) {
-  // Real excerpt: Left's 10 kicks in the cycle in which Right's goalkeeper catches the ball
-  // (847), logged before the award; Right's goalkeeper takes the free kick at 900.
-  const MatchRecord m = ReadFixture("restart.rcg", "restart.rcl");
-  ASSERT_EQ(m.restarts.size(), 1u);
-  const matchlog::Restart& r = m.restarts[0];
-  EXPECT_EQ(r.word, "free_kick_r");
-  EXPECT_EQ(r.next, "play_on");
-  EXPECT_EQ(r.taker_side, 1);
-  EXPECT_TRUE(r.Taken());
-  EXPECT_EQ(m.sides[1].catches, 1);
-  EXPECT_TRUE(matchlog::CheckRestartsTaken(m).empty()) << Joined(matchlog::CheckRestartsTaken(m));
-}
-
-TEST(MatchLogRestarts, KickSentIntoTheCatchsCycleByTheOtherSideIsNotTheTaker) {
-  // Real excerpt (cycles 182-238, Kestrel's 10 and Mirror's keeper): Kestrel's 10 kicks at
-  // 182 and 183 (the second shows at 184), Mirror's keeper catches in the cycle 184 and is
-  // awarded the free kick, and Kestrel's 10 sends a kick into the same cycle that the
-  // server takes after the award and refuses. The keeper moves twice and kicks at 237;
-  // the ball leaves him in the show of 238.
-  const MatchRecord m = ReadFixture("restart-catch.rcg", "restart-catch.rcl");
-  ASSERT_EQ(m.restarts.size(), 1u);
-  const matchlog::Restart& r = m.restarts[0];
-  EXPECT_EQ(r.word, "free_kick_r");
-  EXPECT_EQ(r.next, "play_on");
-  EXPECT_EQ(r.next_time, 237);
-  EXPECT_EQ(r.taker_side, 1);
-  EXPECT_TRUE(matchlog::CheckRestartsTaken(m).empty()) << Joined(matchlog::CheckRestartsTaken(m));
+TEST(MatchLogRestarts, OtherSidesKickInTheCatchsCycleIsNotTheTaker) {
+  // Real excerpts of a goalkeeper's catch and the free kick it is awarded, trimmed to the
+  // keeper and one opponent.
+  struct Case {
+    const char* rcg;
+    const char* rcl;
+    int kicked_at;
+    const char* what;
+  } cases[] = {
+      // Left's 10 kicks in the cycle in which Right's keeper catches the ball (847),
+      // logged before the award: the server applies it in the catch's step, the ball
+      // stopped by the catch. The keeper takes the free kick at 900.
+      {"restart.rcg", "restart.rcl", 900, "kick logged before the award"},
+      // Kestrel's 10 kicks at 182 and 183 (the second shows at 184), Mirror's keeper
+      // catches in cycle 184, and Kestrel's 10 sends a kick into the same cycle that the
+      // server takes after the award and refuses. The keeper moves twice and kicks at 237;
+      // the ball leaves him in the show of 238.
+      {"restart-catch.rcg", "restart-catch.rcl", 237, "kick logged after the award"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MatchRecord m = ReadFixture(c.rcg, c.rcl);
+    ASSERT_EQ(m.restarts.size(), 1u);
+    const matchlog::Restart& r = m.restarts[0];
+    EXPECT_EQ(r.word, "free_kick_r");
+    EXPECT_EQ(r.next, "play_on");
+    EXPECT_EQ(r.next_time, c.kicked_at);
+    EXPECT_EQ(r.taker_side, 1);
+    EXPECT_TRUE(r.Taken());
+    EXPECT_EQ(m.sides[1].catches, 1);
+    EXPECT_TRUE(matchlog::CheckRestartsTaken(m).empty()) << Joined(matchlog::CheckRestartsTaken(m));
+  }
 }
 
 TEST(MatchLogRestarts, EachRestartNotTakenIsNamed) {
