@@ -645,6 +645,70 @@ TEST(BallModel, OtherKickIsReportedForTheNextCycleToo) {
   }
 }
 
+// Which teammate's report of the ball is taken. Now is cycle 101, the agent's latest
+// sight is of cycle 100; the ball lies 10 m ahead at (10, 0), still, last seen at cycle
+// `seen` with the position error `poserr` there. The report places it at (10.3, 0) in
+// cycle 100.
+TEST(BallModel, WhichHeardReportIsTaken) {
+  struct Case {
+    const char* what;
+    int seen;
+    float conf;
+    TVector<float> poserr;
+    float noise;       // of the heard position
+    bool kicked;       // opponent 14 stood 0.5 m from the ball at the last sighting
+    int vel_at;        // cycle of a heard velocity (0 none)
+    float vel_x;       // the heard velocity along x (the ball's own is 0)
+    bool taken;
+  };
+  // The error of a sighting of 100 stays 0.05 per axis (0.07); grown from 98 to 100 it
+  // is about 0.07 per axis (0.10); 1.0 per axis is at least 1.41. The last test takes
+  // a report when that error exceeds 0.2 + noise.
+  const Case cases[] = {
+      // In the last sight: refused unless somebody else kicked it, and then only the
+      // error decides, however near the kicker stood.
+      {"in sight, nobody else kicked", 100, 0.8f, {1, 1}, 0.0f, false, 0, 0, false},
+      {"in sight, kicked, error 0.07 against 0.7", 100, 0.8f, {0.05f, 0.05f}, 0.5f, true, 101, 0.0f, false},
+      {"in sight, kicked, error 0.85 against 0.7", 100, 0.8f, {0.6f, 0.6f}, 0.5f, true, 101, 0.0f, true},
+      // Not in the last sight: a velocity heard after the kick near the ball takes the
+      // report whatever the error.
+      {"out of sight, kicked, velocity heard after", 98, 0.8f, {0.05f, 0.05f}, 0.5f, true, 101, 0.0f, true},
+      {"out of sight, nobody kicked, error 0.10 against 0.7", 98, 0.8f, {0.05f, 0.05f}, 0.5f, false, 101, 0.0f,
+       false},
+      // A sure estimate (conf above 0.9) is kept unless the heard velocity of the
+      // report's cycle differs from its own by 0.6 or more.
+      {"sure, no velocity", 98, 0.95f, {1, 1}, 0.0f, false, 0, 0, false},
+      {"sure, velocity 0.5 off", 98, 0.95f, {1, 1}, 0.0f, false, 100, 0.5f, false},
+      {"sure, velocity 0.7 off", 98, 0.95f, {1, 1}, 0.0f, false, 100, 0.7f, true},
+      {"sure, velocity 0.7 off but of another cycle", 98, 0.95f, {1, 1}, 0.0f, false, 99, 0.7f, false},
+      {"less sure, no velocity", 98, 0.85f, {1, 1}, 0.0f, false, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    Fresh(101);
+    Perceptron::sensory.LastSightTime = 100;
+    Ball& b = wm::ball;
+    b.known = true;
+    b.lost = false;
+    b.conf = c.conf;
+    b.distance = 10.0f;
+    b.pos = TVector<float>(10, 0);
+    for (int t = c.seen; t <= 101; ++t) {
+      b.pos_ring.Store(t, TVector<float>(10, 0));
+      b.vel_ring.Store(t, TVector<float>(0, 0));
+    }
+    b.pos_time = b.vel_time = b.last_seen_time = b.pos_fix_time = c.seen;
+    b.update_time = b.vel_estimate_time = 101;
+    b.poserr.Store(c.seen, c.poserr);
+    b.velerr.Store(c.seen, TVector<float>(0.01f, 0.01f));
+    b.poserr_time = b.velerr_time = c.seen;
+    if (c.kicked) b.Setball_CPlayer(14, TVector<float>(10.5f, 0), c.seen);
+    b.Prior_update();
+    b.Parse_HearPos(TimedData<NoiseVector>(NoiseVector(10.3f, 0, c.noise), 100));
+    if (c.vel_at != 0) b.Parse_HearVel(TimedData<NoiseVector>(NoiseVector(c.vel_x, 0, 0), c.vel_at));
+    EXPECT_EQ(b.Isupdate_heard(), c.taken) << c.what;
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Confidence, heard positions and the players' own rules.
 // ---------------------------------------------------------------------------------------
