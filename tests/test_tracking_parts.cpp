@@ -132,6 +132,75 @@ TEST(SelfFacing, BoundGrowsWithTurnsBothWays) {
   }
 }
 
+// The facing from the sight of cycle 50: two landmarks, the line nearest the view, or
+// both (the line wins). The agent's own estimate before the sight (body 49 + no turn,
+// neck 0) is `estimate`. A line has no direction of its own: its seen direction is
+// taken into [0, 180), and the other way round when the estimate is more than 60 degrees
+// off and the agent stands outside the pitch shrunk by 2 m (it may see the line from
+// beyond). The bound is the error + 1: 2.0 (error 3.0) after the landmarks, 0.5 (error
+// 1.5) after a line, and one cycle later without a turn or a sight 4.0 and 2.5.
+TEST(SelfFacing, FixedBySightAndOneCycleLater) {
+  struct Case {
+    const char* what;
+    bool landmarks;  // the centre flag and the top centre flag, seen from (-10, 0) facing 30
+    float line_dir;  // the bottom line's seen direction (1000: no line)
+    TVector<float> at;
+    float estimate;
+    float head, bound, bound_next;
+  };
+  const Case cases[] = {
+      {"two landmarks", true, 1000, {-10, 0}, 20.0f, 30.0f, 2.0f, 4.0f},
+      // The bottom line runs at 180: 180 - (-30 + 180).
+      {"a line", false, -30.0f, {-10, 0}, 20.0f, 30.0f, 0.5f, 2.5f},
+      {"a line after the landmarks", true, -31.0f, {-10, 0}, 20.0f, 31.0f, 0.5f, 2.5f},
+      // From (0, 37), beyond the bottom line: the estimate -150 is 180 off the reading
+      // 180 - 150 = 30, so the line is read the other way: 180 - 330 = -150.
+      {"beyond the line, estimate opposite", false, 150.0f, {0, 37}, -150.0f, -150.0f, 0.5f, 2.5f},
+      {"beyond the line, estimate agrees", false, 150.0f, {0, 37}, 30.0f, 30.0f, 0.5f, 2.5f},
+      {"inside the pitch, estimate opposite", false, 150.0f, {0, 20}, -150.0f, 30.0f, 0.5f, 2.5f},
+  };
+  for (const Case& c : cases) {
+    Fresh(50);
+    Sensory& s = Perceptron::sensory;
+    MySelf& me = wm::Self;
+    me.last_seen_time = 49;
+    me.pos = c.at;
+    me.pos_ring.Store(49, c.at);
+    me.pos_ring.Store(50, c.at);
+    me.bodyfacing_ring.Store(49, c.estimate);
+    me.neckangle_ring.Store(49, 0.0f);
+    me.neckangle_ring.Store(50, 0.0f);
+    me.neckangle_ring.Store(51, 0.0f);
+    me.facing_error.Store(49, 6.0f);
+    me.facing_error_time = 49;
+    for (int t : {49, 50}) Skill::action.ResetTurnEffect(t);
+    s.NewSight = true;
+    s.LastSightTime = 50;
+    s.MarkerCount.Store(50, c.landmarks ? 2 : 0);
+    s.MarkerList[50 % 8][0] = Flag_C;
+    s.MarkerList[50 % 8][1] = Flag_CT;
+    // Flag c at (0, 0): 10 m at 0 - 30; flag c t at (0, -34): sqrt(10² + 34²) m at
+    // atan2(-34, 10) - 30 = -73.6104 - 30.
+    wm::PitchInfo.Markers[Flag_C].set_polar(-30.0f, 10.0f, 50);
+    wm::PitchInfo.Markers[Flag_CT].set_polar(-103.6104f, 35.44009f, 50);
+    s.LineCount.Store(50, c.line_dir < 999.0f ? 1 : 0);
+    s.LineList[50 % 8][0] = SL_Bottom;
+    if (c.line_dir < 999.0f) wm::PitchInfo.Lines[SL_Bottom].set_polar(c.line_dir, 3.0f, 50);
+    me.update(50);
+    EXPECT_NEAR(me.headfacing_ring.ValueOr(50, 1000.0f), c.head, 1e-3f) << c.what;
+    EXPECT_NEAR(me.bodyfacing_ring.ValueOr(50, 1000.0f), c.head, 1e-3f) << c.what;
+    EXPECT_FLOAT_EQ(me.facing_bound.ValueOr(50, 0.0f), c.bound) << c.what;
+    EXPECT_EQ(me.facing_error_time, 50) << c.what;
+
+    wm::situation.CurrentTime = 51;
+    s.NewSight = false;
+    me.update(51);
+    EXPECT_FLOAT_EQ(me.facing_bound.ValueOr(51, 0.0f), c.bound_next) << c.what;
+    EXPECT_NEAR(me.bodyfacing, c.head, 1e-3f) << c.what;
+  }
+  Perceptron::sensory.NewSight = false;
+}
+
 TEST(BallControl, ControllerOfAnyNumberIsStampedAtItsCycle) {
   Fresh(40);
   wm::ball.pos_ring.Store(40, TVector<float>(5, 5));
