@@ -156,6 +156,10 @@ class ClientParam {
   static float division;  // 360 / num_divisions degrees
 };
 
+// Whether a file option names a file. An empty one names none: that file is not read,
+// and its absence is no fault to report.
+inline bool FileNamed(const char* path) { return path != nullptr && path[0] != '\0'; }
+
 // Per-role option values (index = uniform number - 1) and the role settings.
 class FieldParam {
  public:

@@ -23,9 +23,34 @@ namespace {
 
 enum class Receipt { Taken, Empty, Dropped, WouldBlock, Failed };
 
-// Reads one datagram. A datagram is taken only from the server: before the reply to the
-// init has arrived, from any port of the server's host (and its port then becomes the
-// command port); afterwards only from that address and port.
+bool is_loopback(in_addr address) { return (ntohl(address.s_addr) >> 24) == 127; }
+
+// Whether the address is one of this machine's: a loopback address, or one that a
+// socket can be bound to (the kernel refuses to bind to any other).
+bool is_this_machine(in_addr address) {
+  if (is_loopback(address)) return true;
+  int probe = socket(AF_INET, SOCK_DGRAM, 0);
+  if (probe < 0) return false;
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr = address;
+  local.sin_port = htons(0);
+  const bool own = bind(probe, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+  close(probe);
+  return own;
+}
+
+// Whether a datagram from this source is the server's (see Socket): before the reply to
+// the init has fixed the peer, any port of the server's machine; afterwards only the
+// fixed address and port.
+bool from_server(const Socket* socket, const sockaddr_in& from) {
+  if (socket->peer_locked.load())
+    return from.sin_addr.s_addr == socket->server_host.load() && from.sin_port == socket->server_port.load();
+  if (from.sin_addr.s_addr == socket->server_host.load()) return true;
+  return socket->server_local && is_this_machine(from.sin_addr);
+}
+
+// Reads one datagram, taking it only from the server; the first one fixes the peer.
 Receipt receive_one(char* buffer, Socket* socket, int flags) {
   sockaddr_in from{};
   socklen_t from_len = sizeof from;
@@ -45,13 +70,9 @@ Receipt receive_one(char* buffer, Socket* socket, int flags) {
     return Receipt::Failed;
   }
   buffer[n] = '\0';
-  if (from_len < sizeof from || from.sin_family != AF_INET ||
-      from.sin_addr.s_addr != socket->server_host.s_addr) {
-    return Receipt::Dropped;
-  }
-  if (socket->peer_locked.load()) {
-    if (from.sin_port != socket->server_port.load()) return Receipt::Dropped;
-  } else {
+  if (from_len < sizeof from || from.sin_family != AF_INET || !from_server(socket, from)) return Receipt::Dropped;
+  if (!socket->peer_locked.load()) {
+    socket->server_host.store(from.sin_addr.s_addr);
     socket->server_port.store(from.sin_port);
     socket->peer_locked.store(true);
   }
@@ -89,7 +110,8 @@ Socket* Network::init_connection(const char* host, int port) {
   }
   Socket* link = new Socket;
   link->fd = fd;
-  link->server_host = address;
+  link->server_host.store(address.s_addr);
+  link->server_local = is_this_machine(address);
   link->server_port.store(htons(static_cast<std::uint16_t>(port)));
   return link;
 }
@@ -99,7 +121,7 @@ void Network::send_message(const char* text, Socket* socket) {
   if (socket == nullptr || text == nullptr || socket->closing.load()) return;
   sockaddr_in to{};
   to.sin_family = AF_INET;
-  to.sin_addr = socket->server_host;
+  to.sin_addr.s_addr = socket->server_host.load();
   to.sin_port = socket->server_port.load();
   sendto(socket->fd, text, std::strlen(text) + 1, 0, reinterpret_cast<sockaddr*>(&to),
          sizeof to);

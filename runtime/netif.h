@@ -8,19 +8,24 @@
 #include <atomic>
 #include <cstdint>
 
-// One link. The server's host address is fixed when the link opens; the port that
-// commands go to starts as the configured port and is replaced once, by the source port
-// of the server's reply to the init (or reconnect) command. From then on only datagrams
-// from exactly that address and port are taken; anything else is dropped. The server
-// sends every message of a match from the one port that answered the init, so this is
-// the same as following the source port of each datagram, except that a datagram from
-// another program cannot move the command port or be read as the server's.
+// One link. Commands go to the server address, which starts as the configured host and
+// port. The server answers the init (or reconnect) command from a port of its own, and
+// a server on this machine may answer from any of the machine's addresses: a host name
+// that maps to 127.0.1.1 is answered from 127.0.0.1. So the first datagram from the
+// server's machine (from the configured address, or, when that address is this
+// machine's own, from any loopback or own address) fixes both the address and the
+// port; from then on only datagrams from exactly that address and port are taken and
+// anything else is dropped. The server sends every message of a match from the one
+// port that answered the init, so following that reply is following the server, and a
+// datagram from another program can neither move the command port nor be read as the
+// server's.
 struct Socket {
   int fd = -1;
-  in_addr server_host{};                   // the server's IPv4 address, network order
+  std::atomic<std::uint32_t> server_host{0};  // the server's IPv4 address, network order
   std::atomic<std::uint16_t> server_port{0};  // where commands go, network order
-  std::atomic<bool> peer_locked{false};    // the reply to the init has fixed the port
-  std::atomic<bool> closing{false};        // the link is being shut down
+  bool server_local = false;                // the configured address is this machine's
+  std::atomic<bool> peer_locked{false};     // the reply to the init has fixed the peer
+  std::atomic<bool> closing{false};         // the link is being shut down
 };
 
 class StringBuffer {
@@ -51,8 +56,8 @@ class Network {
   static void send_message(const char* text, Socket* socket);
 
   // Blocks until a datagram from the server arrives and copies at most size - 1 bytes of
-  // it into buffer, NUL-terminated. Datagrams from any other address or port are dropped
-  // and the wait goes on. Returns 1 for a datagram received, 0 for an empty one from the
+  // it into buffer, NUL-terminated. Datagrams from anywhere else (see Socket) are
+  // dropped and the wait goes on. Returns 1 for a datagram received, 0 for an empty one from the
   // server or when the socket would block, -1 on any other receive error or once the
   // link is shut down.
   static int receive_message(char* buffer, Socket* socket);

@@ -11,7 +11,9 @@ bool is_alpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0;
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 bool ends_number(char c) { return c == ' ' || c == ')' || c == '\n' || c == ','; }
 
-// Shared by get_float and get_double: reads digits, '.', and '-' as the Parts describe.
+// Shared by get_float and get_double: skips to the first digit, '-' or '.', then reads
+// digits, '.' and '-' (a '-' anywhere makes the number negative, a '.' starts the
+// fraction) until another character, or a space, ')', newline or comma, comes next.
 // When exponent_is_zero, an 'e' after a consumed character skips the exponent and the
 // number reads as (signed) zero; otherwise an 'e' ends the number.
 double scan_real(const char*& cursor, bool exponent_is_zero) {

@@ -113,7 +113,7 @@ void MyOA::Initvpos(const char* path) {
   for (auto& row : table)
     for (float& x : row) x = 0.0f;
   leading[0] = leading[1] = 0.0f;
-  if (path != nullptr && path[0] != '\0' && !ReadTable(path)) {
+  if (FileNamed(path) && !ReadTable(path)) {
     for (auto& row : table)
       for (float& x : row) x = 0.0f;
     leading[0] = leading[1] = 0.0f;

@@ -184,6 +184,68 @@ TEST_F(AgentTest, DecisionBranchByGameStateAndTackle) {
   wm::Self.tackling_now = false;
 }
 
+// The goalkeeper's branch by game state, told by what each behaviour leaves behind:
+// the kick-off placement counts a cycle towards its move; the play-on keeper starts its
+// interception plans afresh and, the ball far, forgets a kick-out; the defence against
+// their set play forgets the kick-out alone; its own set play without a goal kick to
+// take gives up the restart; in the penalty shoot-out it walks to its line 42 m out (the
+// field players' walk to the centre mark, 1.4 m away, would propose nothing). The keeper
+// stands at (1, 1), the ball 40 m away: every keeper behaviour that walks has somewhere
+// to go.
+TEST_F(AgentTest, GoalkeeperBranchByGameState) {
+  struct Case {
+    const char* what;
+    TeamPlayMode mode;
+    bool move_counted, plans_cleared, kick_out_forgotten;
+    SetPlayPhase phase;
+    bool proposes;
+  } cases[] = {
+      {"before kick-off", PM_Before_Kick_Off, true, false, false, SPP_Prepare, false},
+      {"play on", PM_Play_On, false, true, true, SPP_PlayOn, true},
+      {"their set play", PM_Their_Kick_In, false, false, true, SPP_PlayOn, true},
+      {"our set play", PM_My_Free_Kick, false, false, false, SPP_GoalieNoRestart, true},
+      {"penalty shoot-out", PM_Their_Penalty_Setup, false, false, false, SPP_Prepare, true},
+      {"no game state", PM_None, false, false, false, SPP_Prepare, false},
+  };
+  Agent::MyNumber = 1;
+  int t = 80;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Step(++t);
+    wm::Self.role = 1;
+    wm::Self.SetRole(1, "G");
+    wm::Self.is_goalie = true;
+    wm::Self.pos = TVector<float>(1, 1);
+    wm::Self.conf = 1.0f;
+    wm::ball.pos = TVector<float>(41, 1);
+    wm::ball.distance = 40.0f;
+    wm::ball.conf = 1.0f;
+    wm::ball.known = true;
+    wm::ball.lost = false;
+    wm::ball.kickable = false;
+    wm::situation.PlayMode = c.mode;
+    wm::situation.setplayphase = SPP_Prepare;
+    wm::situation.GoalieKickMode = false;
+    Agent::setplay.kickoff.move_count = 3;
+    Agent::goalie.it_count = 5;
+    Agent::goalie.kicked_out = true;
+    Agent::script.active = false;
+    Agent::mediator.ResetBuffer();
+    wm::FieldInfo.SetArounds();
+    Agent::Decide();
+    EXPECT_EQ(Agent::setplay.kickoff.move_count, c.move_counted ? 4 : 3);
+    EXPECT_EQ(Agent::goalie.it_count, c.plans_cleared ? 0 : 5);
+    EXPECT_EQ(Agent::goalie.kicked_out, !c.kick_out_forgotten);
+    EXPECT_EQ(wm::situation.setplayphase, c.phase);
+    EXPECT_EQ(Agent::mediator.CommandCount() > 0, c.proposes);
+  }
+  Agent::goalie.it_count = 0;
+  Agent::goalie.kicked_out = false;
+  Agent::setplay.kickoff.move_count = 0;
+  wm::Self.is_goalie = false;
+  Agent::MyNumber = 7;
+}
+
 // The tactic interpreter runs for field players only, in every game state, before the
 // branch. Its trace: a running-tactic index no tactic has is cleared by every run (out of
 // play on it stops the tactic; in play on it is out of range), so it survives a cycle

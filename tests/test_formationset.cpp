@@ -273,6 +273,13 @@ TEST(FormationFile, BadFilesAreReportedAndChangeNothing) {
   std::string console = testing::internal::GetCapturedStdout();
   EXPECT_NE(console.find("/nonexistent/formation.conf"), std::string::npos);
   EXPECT_STREQ(f.GetPlayerType(2)->name, "DL");
+  // No file named: nothing to read and nothing to report.
+  for (const char* unnamed : {"", static_cast<const char*>(nullptr)}) {
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(f.SetFormation(unnamed));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_STREQ(f.GetPlayerType(2)->name, "DL");
+  }
 }
 
 TEST(StrategicPosition, AttractionModes) {
@@ -664,6 +671,30 @@ TEST(WorldStartUp, LoadsTheFormationNetworksAndNamesTheRoles) {
   std::snprintf(ClientParam::FM_offense_weightfile, 100, "%s", off);
   std::snprintf(ClientParam::FM_defense_weightfile, 100, "%s", def);
   ClientParam::Number = number;
+  CBitAuditory::general_point = nullptr;
+  wm::formation = Formation();
+  testsupport::ResetWorld();
+}
+
+// A player started with none of its world files named (no formation, role types or
+// networks) says nothing about them at start-up.
+TEST(WorldStartUp, UnnamedFilesAreNotReported) {
+  testsupport::ResetWorld();
+  Agent::MyNumber = 3;
+  wm::situation.MySide = 'l';
+  wm::situation.TheirSide = 'r';
+  char* options[] = {ClientParam::formation_file, ClientParam::playertype_file, ClientParam::FM_offense_weightfile,
+                     ClientParam::FM_defense_weightfile, ClientParam::Off_sen_weightfile,
+                     ClientParam::DF_Sensitivity_weightfile};
+  std::vector<std::string> kept;
+  for (char* o : options) {
+    kept.emplace_back(o);
+    o[0] = '\0';
+  }
+  testing::internal::CaptureStdout();
+  wm::InitializeObjs();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  for (std::size_t k = 0; k < kept.size(); ++k) std::snprintf(options[k], 100, "%s", kept[k].c_str());
   CBitAuditory::general_point = nullptr;
   wm::formation = Formation();
   testsupport::ResetWorld();

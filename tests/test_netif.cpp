@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -18,11 +20,12 @@ namespace {
 struct Peer {
   int fd = -1;
   int port = 0;
-  explicit Peer(const char* address = "127.0.0.1") {
+  explicit Peer(const char* address = "127.0.0.1", int at_port = 0) {
     fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     inet_aton(address, &addr.sin_addr);
+    addr.sin_port = htons(static_cast<std::uint16_t>(at_port));
     EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     socklen_t len = sizeof addr;
     getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
@@ -76,7 +79,7 @@ TEST(Network, HostNamesResolveAndBadOnesAreRefused) {
   Peer server;
   Socket* named = Network::init_connection("localhost", server.port);
   ASSERT_NE(named, nullptr);
-  EXPECT_EQ(named->server_host.s_addr, htonl(INADDR_LOOPBACK));
+  EXPECT_EQ(named->server_host.load(), htonl(INADDR_LOOPBACK));
   Network::close_connection(named);
   delete named;
   EXPECT_EQ(Network::init_connection("no-such-host.invalid", server.port), nullptr);
@@ -117,14 +120,56 @@ TEST_F(LinkTest, ReplyPortBecomesTheCommandPortAndStaysSo) {
   EXPECT_EQ(command_port_after(link, init_port, reply_port), reply_port.port);
 }
 
-TEST_F(LinkTest, ReplyFromAnotherHostIsNotTaken) {
-  Peer elsewhere("127.0.0.2");
-  elsewhere.send_to(client, std::string("(init r 5 play_on)\0", 19));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// A server on this machine, reached through another of its loopback addresses (a host
+// name that maps to 127.0.1.1), answers from 127.0.0.1: that reply is the server's, and
+// its address and port become the peer. Nothing else is taken after it, not even from
+// the configured address and port.
+TEST(Network, ALocalServerMayAnswerFromAnotherLoopbackAddress) {
+  Peer init_port("127.0.1.1");
+  Peer reply_port("127.0.0.1");
+  Socket* link = Network::init_connection("127.0.1.1", init_port.port);
+  ASSERT_NE(link, nullptr);
+  const sockaddr_in client = client_address(link, init_port);
+  char buffer[StringBuffer::size];
   reply_port.send_to(client, std::string("(init l 1 before_kick_off)\0", 27));
   ASSERT_TRUE(Network::wait_message(buffer, link));
   EXPECT_STREQ(buffer, "(init l 1 before_kick_off)");
-  EXPECT_EQ(command_port_after(link, init_port, reply_port), reply_port.port);
+  EXPECT_EQ(link->server_host.load(), htonl(INADDR_LOOPBACK));
+  EXPECT_EQ(command_port_after(link, reply_port, init_port), reply_port.port);
+
+  Peer same_host_other_port("127.0.0.1");
+  Peer other_address_same_port("127.0.0.2", reply_port.port);
+  init_port.send_to(client, std::string("(hear 1 referee time_over)\0", 27));
+  same_host_other_port.send_to(client, std::string("(hear 1 referee drop_ball)\0", 27));
+  other_address_same_port.send_to(client, std::string("(hear 1 referee goal_r_1)\0", 26));
+  reply_port.send_to(client, std::string("(sense_body 1)\0", 15));
+  ASSERT_EQ(Network::receive_message(buffer, link), 1);
+  EXPECT_STREQ(buffer, "(sense_body 1)");
+  EXPECT_EQ(command_port_after(link, reply_port, init_port), reply_port.port);
+  Network::close_connection(link);
+  delete link;
+}
+
+// A server elsewhere must answer from the address it was reached at: a datagram from this
+// machine is not its reply.
+TEST(Network, ARemoteServerIsHeardOnlyFromItsOwnAddress) {
+  Socket* link = Network::init_connection("192.0.2.1", 6000);  // a documentation address
+  ASSERT_NE(link, nullptr);
+  sockaddr_in client{};
+  socklen_t len = sizeof client;
+  ASSERT_EQ(getsockname(link->fd, reinterpret_cast<sockaddr*>(&client), &len), 0);
+  inet_aton("127.0.0.1", &client.sin_addr);
+  Peer local;
+  local.send_to(client, std::string("(init l 1 before_kick_off)\0", 27));
+  // The receive gives up after 100 ms instead of blocking: the local datagram is dropped
+  // and then nothing arrives.
+  timeval timeout{0, 100000};
+  ASSERT_EQ(setsockopt(link->fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout), 0);
+  char buffer[StringBuffer::size];
+  EXPECT_EQ(Network::receive_message(buffer, link), 0);
+  EXPECT_FALSE(link->peer_locked.load());
+  Network::close_connection(link);
+  delete link;
 }
 
 // An empty datagram from the server is a receive of nothing: 0, which ends the receive

@@ -256,6 +256,14 @@ TEST(RoleTypeFile, ShortMalformedOrMissingFilesKeepWhatWasRead) {
   EXPECT_EQ(lib.playertypename("T1"), nullptr);
   EXPECT_EQ(lib.size(), 1);
   std::remove(TempPath("again").c_str());
+
+  // No file named: nothing to read and nothing to report.
+  for (const char* unnamed : {"", static_cast<const char*>(nullptr)}) {
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(lib.SetPlayerTypes(unnamed));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(lib.size(), 1);
+  }
 }
 
 TEST(RoleTypeFile, StartUpReadsTheFileNamedByTheOption) {
@@ -266,9 +274,10 @@ TEST(RoleTypeFile, StartUpReadsTheFileNamedByTheOption) {
   tPlayerTypeLibrary lib;
   EXPECT_TRUE(lib.SetPlayerTypes());
   EXPECT_EQ(lib.size(), 20);
+  // An empty option names no file: the library is emptied without a word.
   ClientParam::playertype_file[0] = '\0';
   testing::internal::CaptureStdout();
   EXPECT_FALSE(lib.SetPlayerTypes());
-  EXPECT_NE(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(lib.size(), 1);
 }

@@ -512,6 +512,13 @@ TEST(TacticReader, MissingFileIsReportedAndLeavesTheManagerAlone) {
   const std::string console = testing::internal::GetCapturedStdout();
   EXPECT_NE(console.find("Read Crazy File failed!!"), std::string::npos) << console;
   EXPECT_EQ(manager.count, 1);
+  // No file named: played without tactics, and nothing to report.
+  for (const char* unnamed : {"", static_cast<const char*>(nullptr)}) {
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(manager.Init(unnamed));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(manager.count, 1);
+  }
 }
 
 // ---------------------------------------------------------------------------------

@@ -132,6 +132,75 @@ TEST(SelfFacing, BoundGrowsWithTurnsBothWays) {
   }
 }
 
+// The facing from the sight of cycle 50: two landmarks, the line nearest the view, or
+// both (the line wins). The agent's own estimate before the sight (body 49 + no turn,
+// neck 0) is `estimate`. A line has no direction of its own: its seen direction is
+// taken into [0, 180), and the other way round when the estimate is more than 60 degrees
+// off and the agent stands outside the pitch shrunk by 2 m (it may see the line from
+// beyond). The bound is the error + 1: 2.0 (error 3.0) after the landmarks, 0.5 (error
+// 1.5) after a line, and one cycle later without a turn or a sight 4.0 and 2.5.
+TEST(SelfFacing, FixedBySightAndOneCycleLater) {
+  struct Case {
+    const char* what;
+    bool landmarks;  // the centre flag and the top centre flag, seen from (-10, 0) facing 30
+    float line_dir;  // the bottom line's seen direction (1000: no line)
+    TVector<float> at;
+    float estimate;
+    float head, bound, bound_next;
+  };
+  const Case cases[] = {
+      {"two landmarks", true, 1000, {-10, 0}, 20.0f, 30.0f, 2.0f, 4.0f},
+      // The bottom line runs at 180: 180 - (-30 + 180).
+      {"a line", false, -30.0f, {-10, 0}, 20.0f, 30.0f, 0.5f, 2.5f},
+      {"a line after the landmarks", true, -31.0f, {-10, 0}, 20.0f, 31.0f, 0.5f, 2.5f},
+      // From (0, 37), beyond the bottom line: the estimate -150 is 180 off the reading
+      // 180 - 150 = 30, so the line is read the other way: 180 - 330 = -150.
+      {"beyond the line, estimate opposite", false, 150.0f, {0, 37}, -150.0f, -150.0f, 0.5f, 2.5f},
+      {"beyond the line, estimate agrees", false, 150.0f, {0, 37}, 30.0f, 30.0f, 0.5f, 2.5f},
+      {"inside the pitch, estimate opposite", false, 150.0f, {0, 20}, -150.0f, 30.0f, 0.5f, 2.5f},
+  };
+  for (const Case& c : cases) {
+    Fresh(50);
+    Sensory& s = Perceptron::sensory;
+    MySelf& me = wm::Self;
+    me.last_seen_time = 49;
+    me.pos = c.at;
+    me.pos_ring.Store(49, c.at);
+    me.pos_ring.Store(50, c.at);
+    me.bodyfacing_ring.Store(49, c.estimate);
+    me.neckangle_ring.Store(49, 0.0f);
+    me.neckangle_ring.Store(50, 0.0f);
+    me.neckangle_ring.Store(51, 0.0f);
+    me.facing_error.Store(49, 6.0f);
+    me.facing_error_time = 49;
+    for (int t : {49, 50}) Skill::action.ResetTurnEffect(t);
+    s.NewSight = true;
+    s.LastSightTime = 50;
+    s.MarkerCount.Store(50, c.landmarks ? 2 : 0);
+    s.MarkerList[50 % 8][0] = Flag_C;
+    s.MarkerList[50 % 8][1] = Flag_CT;
+    // Flag c at (0, 0): 10 m at 0 - 30; flag c t at (0, -34): sqrt(10² + 34²) m at
+    // atan2(-34, 10) - 30 = -73.6104 - 30.
+    wm::PitchInfo.Markers[Flag_C].set_polar(-30.0f, 10.0f, 50);
+    wm::PitchInfo.Markers[Flag_CT].set_polar(-103.6104f, 35.44009f, 50);
+    s.LineCount.Store(50, c.line_dir < 999.0f ? 1 : 0);
+    s.LineList[50 % 8][0] = SL_Bottom;
+    if (c.line_dir < 999.0f) wm::PitchInfo.Lines[SL_Bottom].set_polar(c.line_dir, 3.0f, 50);
+    me.update(50);
+    EXPECT_NEAR(me.headfacing_ring.ValueOr(50, 1000.0f), c.head, 1e-3f) << c.what;
+    EXPECT_NEAR(me.bodyfacing_ring.ValueOr(50, 1000.0f), c.head, 1e-3f) << c.what;
+    EXPECT_FLOAT_EQ(me.facing_bound.ValueOr(50, 0.0f), c.bound) << c.what;
+    EXPECT_EQ(me.facing_error_time, 50) << c.what;
+
+    wm::situation.CurrentTime = 51;
+    s.NewSight = false;
+    me.update(51);
+    EXPECT_FLOAT_EQ(me.facing_bound.ValueOr(51, 0.0f), c.bound_next) << c.what;
+    EXPECT_NEAR(me.bodyfacing, c.head, 1e-3f) << c.what;
+  }
+  Perceptron::sensory.NewSight = false;
+}
+
 TEST(BallControl, ControllerOfAnyNumberIsStampedAtItsCycle) {
   Fresh(40);
   wm::ball.pos_ring.Store(40, TVector<float>(5, 5));
@@ -642,6 +711,70 @@ TEST(BallModel, OtherKickIsReportedForTheNextCycleToo) {
   for (const auto& e : expected) {
     wm::situation.CurrentTime = e[0];
     EXPECT_EQ(b.IsOtherKick(), e[1] == 1) << e[0];
+  }
+}
+
+// Which teammate's report of the ball is taken. Now is cycle 101, the agent's latest
+// sight is of cycle 100; the ball lies 10 m ahead at (10, 0), still, last seen at cycle
+// `seen` with the position error `poserr` there. The report places it at (10.3, 0) in
+// cycle 100.
+TEST(BallModel, WhichHeardReportIsTaken) {
+  struct Case {
+    const char* what;
+    int seen;
+    float conf;
+    TVector<float> poserr;
+    float noise;       // of the heard position
+    bool kicked;       // opponent 14 stood 0.5 m from the ball at the last sighting
+    int vel_at;        // cycle of a heard velocity (0 none)
+    float vel_x;       // the heard velocity along x (the ball's own is 0)
+    bool taken;
+  };
+  // The error of a sighting of 100 stays 0.05 per axis (0.07); grown from 98 to 100 it
+  // is about 0.07 per axis (0.10); 1.0 per axis is at least 1.41. The last test takes
+  // a report when that error exceeds 0.2 + noise.
+  const Case cases[] = {
+      // In the last sight: refused unless somebody else kicked it, and then only the
+      // error decides, however near the kicker stood.
+      {"in sight, nobody else kicked", 100, 0.8f, {1, 1}, 0.0f, false, 0, 0, false},
+      {"in sight, kicked, error 0.07 against 0.7", 100, 0.8f, {0.05f, 0.05f}, 0.5f, true, 101, 0.0f, false},
+      {"in sight, kicked, error 0.85 against 0.7", 100, 0.8f, {0.6f, 0.6f}, 0.5f, true, 101, 0.0f, true},
+      // Not in the last sight: a velocity heard after the kick near the ball takes the
+      // report whatever the error.
+      {"out of sight, kicked, velocity heard after", 98, 0.8f, {0.05f, 0.05f}, 0.5f, true, 101, 0.0f, true},
+      {"out of sight, nobody kicked, error 0.10 against 0.7", 98, 0.8f, {0.05f, 0.05f}, 0.5f, false, 101, 0.0f,
+       false},
+      // A sure estimate (conf above 0.9) is kept unless the heard velocity of the
+      // report's cycle differs from its own by 0.6 or more.
+      {"sure, no velocity", 98, 0.95f, {1, 1}, 0.0f, false, 0, 0, false},
+      {"sure, velocity 0.5 off", 98, 0.95f, {1, 1}, 0.0f, false, 100, 0.5f, false},
+      {"sure, velocity 0.7 off", 98, 0.95f, {1, 1}, 0.0f, false, 100, 0.7f, true},
+      {"sure, velocity 0.7 off but of another cycle", 98, 0.95f, {1, 1}, 0.0f, false, 99, 0.7f, false},
+      {"less sure, no velocity", 98, 0.85f, {1, 1}, 0.0f, false, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    Fresh(101);
+    Perceptron::sensory.LastSightTime = 100;
+    Ball& b = wm::ball;
+    b.known = true;
+    b.lost = false;
+    b.conf = c.conf;
+    b.distance = 10.0f;
+    b.pos = TVector<float>(10, 0);
+    for (int t = c.seen; t <= 101; ++t) {
+      b.pos_ring.Store(t, TVector<float>(10, 0));
+      b.vel_ring.Store(t, TVector<float>(0, 0));
+    }
+    b.pos_time = b.vel_time = b.last_seen_time = b.pos_fix_time = c.seen;
+    b.update_time = b.vel_estimate_time = 101;
+    b.poserr.Store(c.seen, c.poserr);
+    b.velerr.Store(c.seen, TVector<float>(0.01f, 0.01f));
+    b.poserr_time = b.velerr_time = c.seen;
+    if (c.kicked) b.Setball_CPlayer(14, TVector<float>(10.5f, 0), c.seen);
+    b.Prior_update();
+    b.Parse_HearPos(TimedData<NoiseVector>(NoiseVector(10.3f, 0, c.noise), 100));
+    if (c.vel_at != 0) b.Parse_HearVel(TimedData<NoiseVector>(NoiseVector(c.vel_x, 0, 0), c.vel_at));
+    EXPECT_EQ(b.Isupdate_heard(), c.taken) << c.what;
   }
 }
 

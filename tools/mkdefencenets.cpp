@@ -27,7 +27,7 @@ struct Input {
   int Count() const { return static_cast<int>(std::floor((to - from) / step + 1e-9)) + 1; }
 };
 
-struct NetSpec {
+struct NetDescription {
   std::string name;
   std::vector<Input> inputs;
   double low = 0.0, high = 1.0, bias = 0.0;
@@ -36,13 +36,13 @@ struct NetSpec {
 };
 
 // Reads the description; false with a message on the first line it cannot read.
-bool ReadSpecs(const char* path, std::vector<NetSpec>& specs) {
-  NetSpec* net = nullptr;
+bool ReadNets(const char* path, std::vector<NetDescription>& nets) {
+  NetDescription* net = nullptr;
   const bool read = ReadDescriptionLines("mkdefencenets", path, [&](const std::string& key, std::istringstream& words) {
     bool ok = true;
     if (key == "net") {
-      specs.emplace_back();
-      net = &specs.back();
+      nets.emplace_back();
+      net = &nets.back();
       ok = static_cast<bool>(words >> net->name);
     } else if (net == nullptr) {
       ok = false;
@@ -63,17 +63,17 @@ bool ReadSpecs(const char* path, std::vector<NetSpec>& specs) {
     return ok;
   });
   if (!read) return false;
-  for (const NetSpec& s : specs) {
+  for (const NetDescription& s : nets) {
     if (s.inputs.empty() || s.weights.size() != s.inputs.size()) {
       std::fprintf(stderr, "mkdefencenets: %s: %s needs one target weight per input\n", path, s.name.c_str());
       return false;
     }
   }
-  if (specs.empty()) std::fprintf(stderr, "mkdefencenets: %s names no network\n", path);
-  return !specs.empty();
+  if (nets.empty()) std::fprintf(stderr, "mkdefencenets: %s names no network\n", path);
+  return !nets.empty();
 }
 
-double Target(const NetSpec& s, const double* x) {
+double Target(const NetDescription& s, const double* x) {
   double sum = s.bias;
   for (std::size_t i = 0; i < s.weights.size(); ++i) sum += s.weights[i] * x[i];
   return s.low + (s.high - s.low) / (1.0 + std::exp(-sum));
@@ -81,7 +81,7 @@ double Target(const NetSpec& s, const double* x) {
 
 // Trains one network; writes it and returns the largest difference of the written
 // network's output from the target over the samples (negative on failure).
-double MakeNet(const NetSpec& s, const std::string& directory) {
+double MakeNet(const NetDescription& s, const std::string& directory) {
   const int n = static_cast<int>(s.inputs.size());
   std::vector<double> inputs, targets;
   std::vector<int> index(n, 0);
@@ -127,10 +127,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: mkdefencenets <description> <output directory>\n");
     return 2;
   }
-  std::vector<NetSpec> specs;
-  if (!ReadSpecs(argv[1], specs)) return 1;
+  std::vector<NetDescription> nets;
+  if (!ReadNets(argv[1], nets)) return 1;
   int status = 0;
-  for (const NetSpec& s : specs) {
+  for (const NetDescription& s : nets) {
     const double worst = MakeNet(s, argv[2]);
     if (worst < 0.0) return 1;
     std::printf("%s: largest difference from the target %.4f (tolerance %.4f)\n", s.name.c_str(), worst,

@@ -20,7 +20,7 @@
 
 namespace {
 
-struct NetSpec {
+struct NetDescription {
   std::string name;
   double cx = 0.0, cy = 0.0;            // centre of the bump
   double sx = 1.0, sy = 1.0;            // T = exp(-((x - cx)^2 / sx + (y - cy)^2 / sy))
@@ -31,13 +31,13 @@ struct NetSpec {
 };
 
 // Reads the description; false with a message on the first line it cannot read.
-bool ReadSpecs(const char* path, std::vector<NetSpec>& specs) {
-  NetSpec* net = nullptr;
+bool ReadNets(const char* path, std::vector<NetDescription>& nets) {
+  NetDescription* net = nullptr;
   const bool read = ReadDescriptionLines("mkfieldnets", path, [&](const std::string& key, std::istringstream& words) {
     bool ok = true;
     if (key == "net") {
-      specs.emplace_back();
-      net = &specs.back();
+      nets.emplace_back();
+      net = &nets.back();
       ok = static_cast<bool>(words >> net->name);
     } else if (net == nullptr) {
       ok = false;
@@ -58,18 +58,18 @@ bool ReadSpecs(const char* path, std::vector<NetSpec>& specs) {
     return ok;
   });
   if (!read) return false;
-  if (specs.empty()) std::fprintf(stderr, "mkfieldnets: %s names no network\n", path);
-  return !specs.empty();
+  if (nets.empty()) std::fprintf(stderr, "mkfieldnets: %s names no network\n", path);
+  return !nets.empty();
 }
 
-double Target(const NetSpec& s, double x, double y) {
+double Target(const NetDescription& s, double x, double y) {
   const double dx = x - s.cx, dy = y - s.cy;
   return std::exp(-(dx * dx / s.sx + dy * dy / s.sy));
 }
 
 // Trains one network; writes it and returns the largest difference of the written
 // network's reading from the target over the samples (negative on failure).
-double MakeNet(const NetSpec& s, const std::string& directory) {
+double MakeNet(const NetDescription& s, const std::string& directory) {
   std::vector<double> inputs, targets, truth;
   const int nx = static_cast<int>(std::floor((s.x1 - s.x0) / s.step + 1e-9)) + 1;
   const int ny = static_cast<int>(std::floor((s.y1 - s.y0) / s.step + 1e-9)) + 1;
@@ -113,10 +113,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: mkfieldnets <description> <output directory>\n");
     return 2;
   }
-  std::vector<NetSpec> specs;
-  if (!ReadSpecs(argv[1], specs)) return 1;
+  std::vector<NetDescription> nets;
+  if (!ReadNets(argv[1], nets)) return 1;
   int status = 0;
-  for (const NetSpec& s : specs) {
+  for (const NetDescription& s : nets) {
     const double worst = MakeNet(s, argv[2]);
     if (worst < 0.0) return 1;
     std::printf("%s: largest difference from the target %.4f (tolerance %.4f)\n", s.name.c_str(), worst,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "decision/agent.h"
+#include "runtime/clientparam.h"
 #include "runtime/log.h"
 #include "runtime/serverparam.h"
 #include "worldmodel/worldmodel.h"
@@ -161,11 +162,11 @@ tFormation::tFormation(const TRoleMap& rolemap, const tPlayerTypeLibrary& types)
 
 bool tFormation::SetFormation(const char* path) {
   std::ifstream file(path ? path : "");
-  // A missing file leaves everything as it was. It is still reported on the console: a
-  // mistyped path in the options would otherwise leave the team playing a default shape
-  // with nothing telling the user why.
+  // A missing file leaves everything as it was. A named one is still reported on the
+  // console: a mistyped path in the options would otherwise leave the team playing a
+  // default shape with nothing telling the user why.
   if (!file) {
-    my_error("cannot open formation file \"%s\"", path ? path : "");
+    if (FileNamed(path)) my_error("cannot open formation file \"%s\"", path);
     return false;
   }
   // Read into a fresh record first so that a malformed file changes nothing.

@@ -742,12 +742,15 @@ bool Ball::Isupdate_heard() {
             decided = true;
           }
         }
-        if (!decided && last_seen_time == Perceptron::sensory.LastSightTime && !OtherKick(f)) {
+        // A ball in the agent's last sight is taken from a teammate only when somebody
+        // else kicked it then, and then only by how far its error has grown.
+        const bool in_last_sight = last_seen_time == Perceptron::sensory.LastSightTime;
+        if (!decided && in_last_sight && !OtherKick(f)) {
           take = false;
           decided = true;
         }
         if (!decided) {
-          if (heard_vel_pending && heard_vel.time - static_cast<int>(heard_vel.data.noise) > f &&
+          if (!in_last_sight && heard_vel_pending && heard_vel.time - static_cast<int>(heard_vel.data.noise) > f &&
               controller.IsKnown(f)) {
             if (ServerParam::kickable_area >
                 controller_offset.At(f).mod() - 0.6f * ServerParam::dist_qstep * (Pos(f) - wm::Self.Pos(f)).mod()) {

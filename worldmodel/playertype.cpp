@@ -144,10 +144,10 @@ bool tPlayerTypeLibrary::SetPlayerTypes(const char* path) {
   Reset();
   bool complete = false;
   std::ifstream in(path ? path : "");
-  // A missing file leaves the library empty. It is reported on the console, so that a
-  // mistyped path in the options does not go unnoticed.
+  // A missing file leaves the library empty. A named one is reported on the console, so
+  // that a mistyped path in the options does not go unnoticed.
   if (!in) {
-    my_error("cannot open role-type file \"%s\"", path ? path : "");
+    if (FileNamed(path)) my_error("cannot open role-type file \"%s\"", path);
   } else {
     int read = 0;
     while (read < FILE_TYPES && types_[read].Read(in, read)) {

@@ -145,15 +145,15 @@ void InitializeObjs() {
   UnknownMyPlayerList.SetKind(PS_Mine);
   UnknownTheirPlayerList.SetKind(PS_Theirs);
   TeamlessPlayerList.SetKind(PS_Unknown);
-  // The networks; one that cannot be read stays unloaded and the match goes on.
-  if (!formation.FMDefense.RestoreNet(ClientParam::FM_defense_weightfile))
-    my_error("load weight file %s failed", ClientParam::FM_defense_weightfile);
-  if (!formation.FMOffense.RestoreNet(ClientParam::FM_offense_weightfile))
-    my_error("load weight file %s failed", ClientParam::FM_offense_weightfile);
-  if (!FieldInfo.Off_Sensitivity.RestoreNet(ClientParam::Off_sen_weightfile))
-    my_error("load weightfile %s failed", ClientParam::Off_sen_weightfile);
-  if (!FieldInfo.DF_Sensitivity.RestoreNet(ClientParam::DF_Sensitivity_weightfile))
-    my_error("load weightfile %s failed", ClientParam::DF_Sensitivity_weightfile);
+  // The networks; one that cannot be read stays unloaded and the match goes on. A named
+  // file that fails is reported; an empty option names no file to miss.
+  auto load = [](BPN& net, const char* path, const char* what) {
+    if (!net.RestoreNet(path) && FileNamed(path)) my_error("load %s %s failed", what, path);
+  };
+  load(formation.FMDefense, ClientParam::FM_defense_weightfile, "weight file");
+  load(formation.FMOffense, ClientParam::FM_offense_weightfile, "weight file");
+  load(FieldInfo.Off_Sensitivity, ClientParam::Off_sen_weightfile, "weightfile");
+  load(FieldInfo.DF_Sensitivity, ClientParam::DF_Sensitivity_weightfile, "weightfile");
   formation.SetFormation();
   FieldInfo.Initialize();
   // The say codec completes heard positions from the formations' general points.
