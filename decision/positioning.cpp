@@ -98,16 +98,18 @@ void PositionAction::BackOnside(Command& command) {
   if (std::fabs(f - 180.0f) < 20.0f) {
     command.dash(max_power);
   } else if (std::fabs(f - 90.0f) > 45.0f) {
-    const float dash = Skill::action.Max_DashEffect();
-    auto capped = [&](float dir) {
-      TVector<float> v = me.vel + Polar2Vector(dash, dir);
+    // My x after one full dash of that power: forward along the body, or backward, which
+    // the server carries out at the back dash rate of the forward push.
+    auto x_after = [&](float power) {
+      TVector<float> v =
+          me.vel + Polar2Vector(Actions::DashGain(power) * Skill::action.Dashrate(), me.bodyfacing);
       if (v.mod() > me.player_speed_max) v = Unit(v) * me.player_speed_max;
-      return v;
+      return me.pos.x + v.x;
     };
     if (f > 90.0f) {
-      if (me.pos.x + capped(me.bodyfacing).x < line) command.dash(max_power);
+      if (x_after(max_power) < line) command.dash(max_power);
     } else {
-      if (me.pos.x + capped(me.bodyfacing + 180.0f).x < line + 1.0f) command.dash(-max_power);
+      if (x_after(-max_power) < line + 1.0f) command.dash(-max_power);
     }
   }
 }

@@ -704,6 +704,10 @@ float Actions::DashGain(float power) {
   return power < 0.0f ? power * ServerParam::back_dash_rate : power;
 }
 
+float Actions::DashPower(float gain) {
+  return gain < 0.0f ? gain / ServerParam::back_dash_rate : gain;
+}
+
 float Actions::Max_DashEffect() const { return Dashrate() * ServerParam::max_power; }
 float Actions::Max_KickEffect() const {
   return ownstate::Ball().kickable ? Kickrate() * ServerParam::max_power : 0.0f;

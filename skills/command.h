@@ -150,6 +150,9 @@ class Actions {
   // The power a dash of `power` is worth along the body: a backward (negative) dash is
   // carried out at back_dash_rate of the forward one. Times Dashrate() it is the push.
   static float DashGain(float power);
+  // Its inverse: the power whose dash is worth `gain` along the body. A wanted backward
+  // (negative) gain takes 1 / back_dash_rate of the power the same forward gain takes.
+  static float DashPower(float gain);
   float Max_KickEffect() const;
 
   // A catch is allowed at cycle t: the catch ban has passed and it is not our goal kick.

@@ -90,7 +90,10 @@ void Behaviors::run(float speed, Command& command) {
   const MySelf& me = wm::Self;
   const float rate = Skill::action.Dashrate();
   const bool forward = std::fabs(NormalizeAngle(me.vel_dir - me.bodyfacing)) < 90.0f;
-  const float power = rate > 0.0f ? (forward ? speed - me.speed : speed + me.speed) / rate : 0.0f;
+  // The speed change along the body; a backward one (braking a forward run, or running
+  // backward) is carried out at the back dash rate only, so it takes more power.
+  const float change = forward ? speed - me.speed : speed + me.speed;
+  const float power = rate > 0.0f ? Actions::DashPower(change / rate) : 0.0f;
   command.dash(Clip(power, ServerParam::min_power, ServerParam::max_power));
 }
 

@@ -35,10 +35,19 @@ class MotionTest : public ::testing::Test {
     for (Player& p : wm::TheirTeam) p.conf = 0.0f;
     wm::ball.conf = 0.0f;
     Agent::MyNumber = 1;
+    // The power range the server announces (its compiled default is -30).
+    saved_min_power_ = ServerParam::min_power;
+    ServerParam::min_power = -100.0f;
     Skill::action.PreProcess();
   }
-  void TearDown() override { wm::SetCurrentCycle(0); }
+  void TearDown() override {
+    ServerParam::min_power = saved_min_power_;
+    wm::SetCurrentCycle(0);
+  }
   Behaviors& b = Agent::motion;
+
+ private:
+  float saved_min_power_ = 0.0f;
 };
 
 TEST_F(MotionTest, GoToTurnsOrDashesByDistanceTolerance) {
@@ -79,18 +88,36 @@ TEST_F(MotionTest, GoToTurnsOrDashesByDistanceTolerance) {
   EXPECT_EQ(cmd.type, CMD_none);
 }
 
-TEST_F(MotionTest, RunNeckAndTurnClips) {
+TEST_F(MotionTest, RunPowerForTheWantedSpeedChange) {
+  // Dash rate 0.006 at effort 1. A forward push takes change / 0.006; a backward one
+  // (braking, or running backward) is carried out at 0.7 only and takes change / 0.0042.
+  struct Case {
+    const char* what;
+    float speed, vel_dir;  // own speed and its direction (body 0)
+    float wanted;
+    float power;
+  } cases[] = {
+      {"brake from 0.5 forward: -119, clipped", 0.5f, 0.0f, 0.0f, -100.0f},
+      {"brake from 0.21 forward", 0.21f, 0.0f, 0.0f, -50.0f},
+      {"slow from 0.5 to 0.2", 0.5f, 0.0f, 0.2f, -71.428574f},
+      {"backward from rest", 0.0f, 0.0f, -0.3f, -71.428574f},
+      {"more backward from 0.1 backward", 0.1f, 180.0f, -0.3f, -47.619049f},
+      {"forward from 0.1 backward: (0.2 + 0.1) / 0.006", 0.1f, 180.0f, 0.2f, 50.0f},
+      {"forward from 0.3 forward: 117, clipped", 0.3f, 0.0f, 1.0f, 100.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    wm::Self.speed = c.speed;
+    wm::Self.vel_dir = c.vel_dir;
+    Command cmd;
+    b.run(c.wanted, cmd);
+    EXPECT_EQ(cmd.type, CMD_dash);
+    EXPECT_NEAR(cmd.param1, c.power, 1e-3);
+  }
+}
+
+TEST_F(MotionTest, NeckAndTurnClips) {
   Command cmd;
-  // Moving forward at 0.5: braking power -0.5 / 0.006 = -83, clipped to min power.
-  wm::Self.speed = 0.5f;
-  wm::Self.vel_dir = 0.0f;
-  b.run(0.0f, cmd);
-  EXPECT_FLOAT_EQ(cmd.param1, ServerParam::min_power);
-  // Moving backward at 0.1: (0.2 + 0.1) / 0.006 = 50.
-  wm::Self.speed = 0.1f;
-  wm::Self.vel_dir = 180.0f;
-  b.run(0.2f, cmd);
-  EXPECT_NEAR(cmd.param1, 50.0f, 1e-3);
   // The neck goes no farther than its range from the body: 120 off -> 90.
   wm::Self.neckangle = 10.0f;
   b.turn_neck_to(120.0f, 0.0f, cmd);
@@ -258,6 +285,46 @@ TEST_F(ClosedLoop, TurnToFacesTheDirectionInOneCycleStanding) {
     Act();
     EXPECT_NEAR(NormalizeAngle(static_cast<float>(model->player(me).body_deg()) - t), 0.0f, 0.5f) << t;
   }
+}
+
+TEST_F(ClosedLoop, BackwardRunsAndBrakesGetTheSpeedTheyAskFor) {
+  // The server pushes a backward dash at 0.7 of the forward one. Standing, run(-0.3)
+  // asks for 71.4 backward (0.3 / 0.0042): every cycle the agent moves 0.3 back, from
+  // rest and then from the decayed 0.12 (42.9 backward), without turning. (Away from
+  // the ball at the centre spot.)
+  model->place_player(me, {-10, 5}, 0);
+  for (int k = 0; k < 5; ++k) {
+    Sense();
+    const float x = wm::Self.pos.x;
+    Command cmd;
+    Agent::motion.run(-0.3f, cmd);
+    Skill::action.execute(cmd);
+    Act();
+    EXPECT_NEAR(static_cast<float>(model->player(me).pos.x) - x, -0.3f, 1e-3f) << "cycle " << k;
+    EXPECT_NEAR(model->player(me).pos.y, 5.0, 1e-6);
+    EXPECT_NEAR(model->player(me).body_deg(), 0.0, 1e-6);
+  }
+  // Full dashes forward, up to 0.6 / (1 - 0.4) = 1.0 a cycle (sensed after the decay as
+  // 0.4), then run(0): a backward dash of 0.4 / 0.0042 = 95.2 takes all of it, and the
+  // agent stops where it stands.
+  model->place_player(me, {-20, 5}, 0);
+  for (int k = 0; k < 8; ++k) {
+    Sense();
+    Command cmd;
+    Agent::motion.run(1.05f, cmd);
+    Skill::action.execute(cmd);
+    Act();
+  }
+  Sense();
+  ASSERT_NEAR(wm::Self.speed, 0.4f, 1e-3f);
+  const float x = wm::Self.pos.x;
+  Command cmd;
+  Agent::motion.run(0.0f, cmd);
+  EXPECT_NEAR(cmd.param1, -95.24f, 0.1f);
+  Skill::action.execute(cmd);
+  Act();
+  EXPECT_NEAR(static_cast<float>(model->player(me).pos.x), x, 2e-3f);
+  EXPECT_NEAR(model->player(me).vel.x, 0.0, 1e-3);
 }
 
 TEST_F(ClosedLoop, DashLimitsKeepStaminaAboveTheEffortThresholdInALongRun) {

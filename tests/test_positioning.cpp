@@ -22,7 +22,9 @@
 #include "skills/skill.h"
 #include "support/linear_net.h"
 #include "support/role_types.h"
+#include "servermodel/model.h"
 #include "support/self_state.h"
+#include "support/udp_sink.h"
 #include "worldmodel/formationset.h"
 #include "worldmodel/worldmodel.h"
 
@@ -846,6 +848,108 @@ TEST_F(RunScene, AMidfieldersPointStaysTenMetresBehindTheOffsideLine) {
     Agent::positioning.OffensiveFormation();
     EXPECT_NEAR(Agent::positioning.Action.Target.x, c.x, 1e-3f);
   }
+}
+
+// An offside forward whose fellow forward has the ball runs back onside without turning.
+// Offside line at 10, the run's target (9, 0), effort 1: a full forward dash pushes 0.6
+// along the body, a full backward one 0.42 (the server's back dash rate of 0.7).
+class BackOnsideScene : public RunScene {
+ protected:
+  void SetUp() override {
+    RunScene::SetUp();
+    saved_min_power_ = ServerParam::min_power;
+    ServerParam::min_power = -100.0f;  // the power range the server announces
+    wm::MyTeam[9].SetRole(10, "FL");
+    Situation& sit = wm::situation;
+    sit.current.ismine = true;
+    sit.current.player = 10;
+    sit.current.cycles = 0.0f;  // he has just got it
+  }
+  void TearDown() override {
+    ServerParam::min_power = saved_min_power_;
+    RunScene::TearDown();
+  }
+  // The agent, number 9, stands at (x, 0) with that body and velocity; gives the command
+  // the offside run proposes.
+  PrioredCommand Decide(float x, float body, const TVector<float>& vel) {
+    wm::situation.CurrentTime += 1;
+    wm::SetCurrentCycle(wm::situation.CurrentTime);
+    Me(9, "FC", x, 0);
+    wm::Self.bodyfacing = body;
+    wm::Self.vel = vel;
+    wm::Self.speed = vel.mod();
+    wm::Self.vel_dir = vel.Angle();
+    Skill::action.PreProcess();
+    wm::FieldInfo.offside_line.Store(wm::situation.CurrentTime, 10.0f);
+    Agent::mediator.ResetBuffer();
+    Agent::positioning.OffensiveFormation();
+    PrioredCommand best;
+    Agent::mediator.Getbestaction(best);
+    Agent::mediator.ResetBuffer();
+    return best;
+  }
+
+ private:
+  float saved_min_power_ = 0.0f;
+};
+
+TEST_F(BackOnsideScene, ABackwardDashOnlyWhenItEndsWithinAMetreOfTheLine) {
+  struct Case {
+    const char* what;
+    float x, body, vel_x;
+    CMDType type;
+    float power;  // for a dash
+  } cases[] = {
+      {"facing their goal at 11.0: 10.58 after", 11.0f, 0.0f, 0.0f, CMD_dash, -100.0f},
+      // 11.08 after the 0.42 (the 0.6 of a forward push would give 10.9): the run turns.
+      {"facing their goal at 11.5", 11.5f, 0.0f, 0.0f, CMD_turn, 0.0f},
+      {"at 11.5 already moving back 0.2: 10.88", 11.5f, 0.0f, -0.2f, CMD_dash, -100.0f},
+      // Facing 30 degrees off: the push back along 210 moves x by 0.42 x cos 30 = 0.364.
+      {"30 degrees off at 11.3: 10.94", 11.3f, 30.0f, 0.0f, CMD_dash, -100.0f},
+      {"30 degrees off at 11.4: 11.04", 11.4f, 30.0f, 0.0f, CMD_turn, 0.0f},
+      {"facing the own goal", 11.5f, 180.0f, 0.0f, CMD_dash, 100.0f},
+      // Facing 150: a forward push along the body moves x by 0.6 x cos 150 = -0.52.
+      {"facing 150 at 10.5: 9.98", 10.5f, 150.0f, 0.0f, CMD_dash, 100.0f},
+      {"facing 150 at 10.6: 10.08", 10.6f, 150.0f, 0.0f, CMD_turn, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PrioredCommand best = Decide(c.x, c.body, TVector<float>(c.vel_x, 0));
+    EXPECT_EQ(best.action_type, Action_positioning_offside);
+    EXPECT_EQ(best.type, c.type);
+    if (c.type == CMD_dash) {
+      EXPECT_NEAR(best.param1, c.power, 1e-3f);
+    }
+  }
+}
+
+TEST_F(BackOnsideScene, OnTheServerModelTheBackwardDashesBringHimOnside) {
+  // 0.8 m offside facing their goal: he backs to the run's target x 9, which the server
+  // carries out only for a backward dash sent as a dash in direction 180 (a negative
+  // power is clamped to nothing). 0.42, then 0.59, 0.66 and 0.68 a cycle: four cycles.
+  servermodel::Config config;
+  config.noise = false;
+  config.kick_off_steps = 0;
+  servermodel::Model model(config);
+  const int me = model.add_player("Alpha");
+  model.set_play_mode({servermodel::Mode::PlayOn, 0});
+  model.place_player(me, {10.8, 0}, 0);
+  testsupport::UdpSink sink;
+  int cycles = 0;
+  for (; cycles < 10; ++cycles) {
+    const servermodel::Player& p = model.player(me);
+    if (p.pos.x <= 9.0) break;
+    const PrioredCommand best =
+        Decide(static_cast<float>(p.pos.x), static_cast<float>(p.body_deg()),
+               TVector<float>(static_cast<float>(p.vel.x), static_cast<float>(p.vel.y)));
+    ASSERT_EQ(best.type, CMD_dash) << "cycle " << cycles;
+    Skill::action.execute(best);
+    for (const std::string& d : sink.TakeAll()) model.receive(me, d.substr(0, d.size() - 1));
+    model.step();
+    EXPECT_NEAR(model.player(me).body_deg(), 0.0, 1e-6);
+  }
+  EXPECT_EQ(cycles, 4);
+  EXPECT_LE(model.player(me).pos.x, 9.0);
 }
 
 // Within the buffer an offensive run stays facing the opponents' goal, a defensive one stays
