@@ -14,6 +14,7 @@
 
 #include "servermodel/udp_server.h"
 #include "support/team_processes.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -38,8 +39,9 @@ void BM_TeamDecisionTimeOverALongRun(benchmark::State& state) {
       state.SkipWithError("the server model did not start");
       return;
     }
+    const testsupport::TempDir outputs("bench-team");
     std::vector<Process> team;
-    for (int n = 1; n <= 11; ++n) team.push_back(testsupport::Launch(n, server.port()));
+    for (int n = 1; n <= 11; ++n) team.push_back(testsupport::Launch(n, server.port(), outputs.dir()));
     testsupport::LetPlayGoOn(server);
     server.wait_finished(120000);
     for (Process& p : team) testsupport::Reap(p, std::chrono::milliseconds(8000));

@@ -12,8 +12,9 @@
 #include <new>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 // Counts global allocations: a refused text must allocate nothing, and evaluation never.
 namespace {
@@ -30,10 +31,6 @@ __attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { 
 namespace {
 
 const char* const kPurelin21 = "2\n2 1\n0.5\n1\n1\npurelin\n";
-
-std::string TempPath(const std::string& name) {
-  return std::string(BINARY_DIR) + "/bpn_test_" + std::to_string(::getpid()) + "_" + name;
-}
 
 double Eval1(BPN& net, double a, double b) {
   const double in[2] = {a, b};
@@ -165,7 +162,8 @@ TEST(BpnUnloaded, EvaluatesToZerosAndReportsIt) {
   EXPECT_EQ(fout[1], 0.0f);
   EXPECT_FALSE(net.SimulateNet(fin, fout));
   EXPECT_EQ(net.SaveNetToString(), "");
-  EXPECT_FALSE(net.SaveNet(TempPath("unloaded").c_str()));
+  const testsupport::TempDir dir("bpn");
+  EXPECT_FALSE(net.SaveNet(dir.Path("unloaded").c_str()));
 }
 
 TEST(BpnUnloaded, CheckedFormRefusesBuffersOfTheWrongSize) {
@@ -287,15 +285,14 @@ TEST(BpnRestore, OversizeCountsAreRefusedBeforeAnythingIsAllocated) {
 
 TEST(BpnRestore, MissingFileIsSilentEmptyFileIsReported) {
   BPN net;
+  const testsupport::TempDir dir("bpn");
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(net.RestoreNet(TempPath("does-not-exist").c_str(), 0));
+  EXPECT_FALSE(net.RestoreNet(dir.Path("does-not-exist").c_str(), 0));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  const std::string empty = TempPath("empty");
-  { std::ofstream(empty.c_str()); }
+  const std::string empty = dir.Write("empty", "");
   testing::internal::CaptureStdout();
   EXPECT_FALSE(net.RestoreNet(empty.c_str(), 0));
   EXPECT_NE(testing::internal::GetCapturedStdout().find("BPN Restore Error!"), std::string::npos);
-  std::remove(empty.c_str());
 }
 
 TEST(BpnRestore, FromAStream) {
@@ -418,7 +415,8 @@ TEST(BpnSave, FunctionWordsAndNoExponents) {
 
 TEST(BpnSave, SaveAndRestoreRoundTrip) {
   const BPN original = RandomNet({3, 5, 4, 2}, 7u, 1.5);
-  const std::string path = TempPath("roundtrip.net");
+  const testsupport::TempDir dir("bpn");
+  const std::string path = dir.Path("roundtrip.net");
   ASSERT_TRUE(original.SaveNet(path.c_str()));
   std::ifstream file(path);
   const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -443,12 +441,12 @@ TEST(BpnSave, SaveAndRestoreRoundTrip) {
   }
   // Saving what was restored writes the same text again.
   EXPECT_EQ(restored.SaveNetToString(), saved);
-  std::remove(path.c_str());
 }
 
 TEST(BpnSave, AWeightFileOfAnyLengthIsReadWhole) {
   const BPN big = RandomNet({1000, 120, 1}, 11u, 0.05);
-  const std::string path = TempPath("big.net");
+  const testsupport::TempDir dir("bpn");
+  const std::string path = dir.Path("big.net");
   ASSERT_TRUE(big.SaveNet(path.c_str()));
   std::ifstream file(path, std::ios::ate | std::ios::binary);
   EXPECT_GT(static_cast<long>(file.tellg()), 1000000L) << "a file over 1 MB";
@@ -462,7 +460,6 @@ TEST(BpnSave, AWeightFileOfAnyLengthIsReadWhole) {
   ASSERT_TRUE(copy.SimulateNet(in.data(), a));
   ASSERT_TRUE(restored.SimulateNet(in.data(), b));
   EXPECT_NEAR(a[0], b[0], 1e-4);
-  std::remove(path.c_str());
 }
 
 TEST(BpnSave, PrintGoesToTheConsole) {

@@ -12,6 +12,7 @@
 
 #include "perception/perceptron.h"
 #include "runtime/paramreaderutil.h"
+#include "support/temp_dir.h"
 #include "worldmodel/worldmodel.h"
 
 namespace {
@@ -43,8 +44,6 @@ class Options : public ::testing::Test {
 
   void SetUp() override {
     defaults();
-    dir_ = std::string(BINARY_DIR) + "/clientparam-XXXXXX";
-    ASSERT_NE(mkdtemp(&dir_[0]), nullptr);
     // Keep the override file of the working directory out of the way.
     SetOverride(Path("none.conf"));
   }
@@ -54,16 +53,10 @@ class Options : public ::testing::Test {
     for (const option_t* row = ClientParam::OptionTable(); row->name[0]; ++row, ++i) {
       std::memcpy(row->target, defaults()[i].data(), defaults()[i].size());
     }
-    std::string cleanup = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cleanup.c_str()), 0);
   }
 
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-  std::string Write(const std::string& name, const std::string& text) const {
-    std::ofstream(Path(name), std::ios::binary) << text;
-    return Path(name);
-  }
+  std::string Path(const std::string& name) const { return dir_.Path(name); }
+  std::string Write(const std::string& name, const std::string& text) const { return dir_.Write(name, text); }
 
   static void SetOverride(const std::string& path) {
     std::snprintf(ClientParam::modify_formation_file, sizeof ClientParam::modify_formation_file,
@@ -84,7 +77,7 @@ class Options : public ::testing::Test {
     return reader;
   }
 
-  std::string dir_;
+  const testsupport::TempDir dir_{"clientparam"};
 };
 
 TEST_F(Options, TableHoldsTheKeysInOrder) {

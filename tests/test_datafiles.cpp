@@ -12,6 +12,7 @@
 
 #include "runtime/bpn.h"
 #include "runtime/clientparam.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -29,7 +30,6 @@ int RunTool(const std::string& tool, const std::string& args) {
 }
 
 std::string Source(const std::string& relative) { return std::string(SOURCE_DIR) + "/" + relative; }
-std::string Temp(const std::string& name) { return std::string(BINARY_DIR) + "/" + name + ".remade"; }
 
 // Every number of a data file is plain decimal: the player's scanners read a number
 // written with an exponent as 0.
@@ -45,14 +45,14 @@ void ExpectPlainNumbers(const std::string& text) {
 }  // namespace
 
 TEST(DataFiles, RoleTypeFileIsRemadeByItsTool) {
-  const std::string out = Temp("roletypes.conf");
+  const testsupport::TempDir dir("datafiles");
+  const std::string out = dir.Path("roletypes.conf");
   ASSERT_EQ(RunTool("mkroletypes", Source("tools/roletypes.txt") + " " + out), 0);
   const std::string remade = ReadAll(out);
   ASSERT_FALSE(remade.empty());
   EXPECT_TRUE(remade == ReadAll(Source("data/roletypes.conf")))
       << "data/roletypes.conf differs from the output of tools/mkroletypes";
   ExpectPlainNumbers(remade);
-  std::remove(out.c_str());
 }
 
 // Runs the formation checker on the team's data from the source folder (the option file
@@ -137,7 +137,8 @@ TEST(DataFiles, TeamFormationKeepsACompactShapeThatMovesWithTheBall) {
 }
 
 TEST(DataFiles, FormationNetworksAreRemadeByTheirTool) {
-  const std::string offense = Temp("FMOffenseweight"), defense = Temp("FMDefenseweight");
+  const testsupport::TempDir dir("datafiles");
+  const std::string offense = dir.Path("FMOffenseweight"), defense = dir.Path("FMDefenseweight");
   ASSERT_EQ(RunTool("mkformationnets", Source("tools/formationnets.txt") + " " + offense + " " +
                                            defense + " >/dev/null"),
             0);
@@ -148,7 +149,6 @@ TEST(DataFiles, FormationNetworksAreRemadeByTheirTool) {
     EXPECT_TRUE(text == ReadAll(Source(checked_in)))
         << checked_in << " differs from the output of tools/mkformationnets";
     ExpectPlainNumbers(text);
-    std::remove(remade.c_str());
   }
 }
 
@@ -219,13 +219,13 @@ TEST(DataFiles, FormationNetToolRefusesMalformedDescriptions) {
       with("bx_steps  13", "bx_steps  1.5"),       // a fraction of a step
       good + "offense\n",                          // a section twice
   };
-  const std::string path = Temp("formationnets.bad");
+  const testsupport::TempDir dir("datafiles");
+  const std::string path = dir.Path("formationnets.bad");
   for (const std::string& text : broken) {
     std::ofstream(path, std::ios::binary) << text;
     EXPECT_NE(RunTool("mkformationnets", path + " /dev/null /dev/null 2>/dev/null"), 0)
         << text.substr(text.size() > 200 ? text.size() - 200 : 0);
   }
-  std::remove(path.c_str());
   EXPECT_NE(RunTool("mkformationnets", "/nonexistent /dev/null /dev/null 2>/dev/null"), 0);
 }
 

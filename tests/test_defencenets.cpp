@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/bpn.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -24,17 +25,15 @@ std::string Source(const std::string& relative) { return std::string(SOURCE_DIR)
 const char* const kNets[] = {"Mark_weight", "Block_weight", "fmpriority", "presspriorityweights"};
 
 TEST(DefenceNets, RemadeByTheirToolByteForByte) {
-  const std::string dir = std::string(BINARY_DIR) + "/defencenets.remade";
-  ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
+  const testsupport::TempDir dir("defencenets");
   const std::string command = std::string(BINARY_DIR) + "/tools/mkdefencenets " +
-                              Source("tools/defencenets.txt") + " " + dir + " >/dev/null";
+                              Source("tools/defencenets.txt") + " " + dir.dir() + " >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << "a network misses its tolerance";
   for (const char* name : kNets) {
-    const std::string remade = ReadAll(dir + "/" + name);
+    const std::string remade = ReadAll(dir.Path(name));
     ASSERT_FALSE(remade.empty()) << name;
     EXPECT_TRUE(remade == ReadAll(Source(std::string("data/") + name)))
         << "data/" << name << " differs from the output of tools/mkdefencenets";
-    std::remove((dir + "/" + name).c_str());
   }
 }
 

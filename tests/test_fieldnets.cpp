@@ -10,6 +10,7 @@
 #include <string>
 
 #include "runtime/bpn.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -23,13 +24,12 @@ std::string ReadAll(const std::string& path) {
 std::string Source(const std::string& relative) { return std::string(SOURCE_DIR) + "/" + relative; }
 
 TEST(FieldNets, RemadeByTheirToolByteForByte) {
-  const std::string dir = std::string(BINARY_DIR) + "/fieldnets.remade";
-  ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
+  const testsupport::TempDir dir("fieldnets");
   const std::string command = std::string(BINARY_DIR) + "/tools/mkfieldnets " +
-                              Source("tools/fieldnets.txt") + " " + dir + " >/dev/null";
+                              Source("tools/fieldnets.txt") + " " + dir.dir() + " >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << "a network misses its tolerance";
   for (const char* name : {"OffSenweight", "DF_Senweight"}) {
-    const std::string remade = ReadAll(dir + "/" + name);
+    const std::string remade = ReadAll(dir.Path(name));
     ASSERT_FALSE(remade.empty()) << name;
     EXPECT_TRUE(remade == ReadAll(Source(std::string("data/") + name)))
         << "data/" << name << " differs from the output of tools/mkfieldnets";
@@ -39,7 +39,6 @@ TEST(FieldNets, RemadeByTheirToolByteForByte) {
       if (word == "tansig" || word == "logsig" || word == "purelin") continue;
       EXPECT_EQ(word.find_first_not_of("-.0123456789"), std::string::npos) << word;
     }
-    std::remove((dir + "/" + name).c_str());
   }
 }
 

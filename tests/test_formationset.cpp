@@ -15,6 +15,7 @@
 #include "support/fixed_scene.h"
 #include "support/linear_net.h"
 #include "support/role_types.h"
+#include "support/temp_dir.h"
 #include "support/wm_scene.h"
 #include "worldmodel/formationset.h"
 #include "worldmodel/worldmodel.h"
@@ -37,12 +38,6 @@ std::string ReadAll(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-std::string WriteTemp(const std::string& tag, const std::string& text) {
-  std::string path = std::string(BINARY_DIR) + "/test_formationset_" + tag + ".tmp";
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
 }
 
 // The team's role types and formation, loaded quietly.
@@ -231,6 +226,7 @@ TEST(FormationFile, TeamFormationIsASound433) {
 }
 
 TEST(FormationFile, BadFilesAreReportedAndChangeNothing) {
+  const testsupport::TempDir dir("formationset");
   TeamFormation team;
   ASSERT_TRUE(team.loaded);
   tFormation& f = team.formation;
@@ -255,7 +251,7 @@ TEST(FormationFile, BadFilesAreReportedAndChangeNothing) {
     tFormation copy(team.rolemap, team.types);
     ASSERT_TRUE(copy.SetFormation((kData + "formation.conf").c_str()));
     testing::internal::CaptureStdout();
-    EXPECT_EQ(copy.SetFormation(WriteTemp(c.tag, c.text).c_str()), c.taken) << c.tag;
+    EXPECT_EQ(copy.SetFormation(dir.Write(c.tag, c.text).c_str()), c.taken) << c.tag;
     std::string console = testing::internal::GetCapturedStdout();
     EXPECT_NE(console.find(c.console), std::string::npos) << console;
     if (c.taken) {

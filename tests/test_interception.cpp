@@ -25,6 +25,7 @@
 #include "skills/skill.h"
 #include "support/default_intercept.h"
 #include "support/fixed_scene.h"
+#include "support/temp_dir.h"
 #include "support/udp_sink.h"
 #include "worldmodel/unknownplayer.h"
 #include "worldmodel/worldmodel.h"
@@ -513,7 +514,8 @@ TEST_F(InterceptionTable, StillBallIsFetchedPastATeammateWithASpentCount) {
 }
 
 TEST(InterceptNet, RemadeByteForByte) {
-  const std::string out = std::string(BINARY_DIR) + "/CBweight.remade";
+  const testsupport::TempDir dir("interceptnet");
+  const std::string out = dir.Path("CBweight");
   const std::string command = std::string(BINARY_DIR) + "/tools/mkinterceptnet " + Source("tools/interceptnet.txt") +
                               " " + out + " >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << "the network misses its tolerance";
@@ -526,7 +528,6 @@ TEST(InterceptNet, RemadeByteForByte) {
     if (word == "tansig" || word == "logsig" || word == "purelin") continue;
     EXPECT_EQ(word.find_first_not_of("-.0123456789"), std::string::npos) << word;
   }
-  std::remove(out.c_str());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "servermodel/model.h"
 #include "skills/skill.h"
 #include "support/self_state.h"
+#include "support/temp_dir.h"
 #include "worldmodel/unknownplayer.h"
 #include "worldmodel/worldmodel.h"
 
@@ -392,14 +393,13 @@ std::string ReadAll(const std::string& path) {
 const char* const kTables[] = {"kick_oa_a", "kick_oa_b", "kick_oa_c", "kick_oa_d"};
 
 TEST(KickTables, RemadeByTheirToolByteForByte) {
-  const std::string dir = std::string(BINARY_DIR) + "/kicktables.remade";
-  ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
+  const testsupport::TempDir dir("kicktables");
   const std::string command = std::string(BINARY_DIR) + "/tools/mkkicktables " +
-                              std::string(SOURCE_DIR) + "/tools/kicktables.txt " + dir +
+                              std::string(SOURCE_DIR) + "/tools/kicktables.txt " + dir.dir() +
                               " > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   for (const char* name : kTables) {
-    const std::string made = ReadAll(dir + "/" + name);
+    const std::string made = ReadAll(dir.Path(name));
     ASSERT_FALSE(made.empty()) << name;
     EXPECT_TRUE(made == ReadAll(std::string(SOURCE_DIR) + "/data/" + name)) << name;
     EXPECT_EQ(made.find('e'), std::string::npos) << name;  // no exponents
@@ -417,7 +417,6 @@ class PlannerTest : public KickTest {
     for (Player& p : wm::TheirTeam) p.conf = 0.0f;
     KickTest::TearDown();
   }
-  static std::string Scratch(const char* name) { return std::string(BINARY_DIR) + "/" + name; }
   static void PlaceOpponent(int i, const TVector<float>& rel) {
     Player& p = wm::TheirTeam[i];
     p.pos = wm::Self.pos + rel;
@@ -429,15 +428,16 @@ class PlannerTest : public KickTest {
 };
 
 TEST_F(PlannerTest, TablesLoadWithStableOrderAndFailSafe) {
+  const testsupport::TempDir dir("kick");
   MyOA oa;
   // Row 0 with two equal best values at 5 and 3: the earlier index first.
   {
-    std::ofstream out(Scratch("kick_ties"));
+    std::ofstream out(dir.Path("kick_ties"));
     out << "7 8\n";
     for (int r = 0; r < 120; ++r)
       for (int c = 0; c < 120; ++c) out << (r == 0 && (c == 3 || c == 5) ? "0.5 " : r == 0 && c == 9 ? "0.25 " : "0 ");
   }
-  oa.Initvpos(Scratch("kick_ties").c_str());
+  oa.Initvpos(dir.Path("kick_ties").c_str());
   EXPECT_EQ(oa.Leading(0), 7.0f);
   EXPECT_EQ(oa.Leading(1), 8.0f);
   const int want[] = {3, 5, 9, 0, 1, 2, 4, 6};
@@ -446,14 +446,14 @@ TEST_F(PlannerTest, TablesLoadWithStableOrderAndFailSafe) {
   EXPECT_EQ(oa.Vpos(0).succ[120], -1);
   // Missing, empty path, short and malformed: every value 0, successors in index order.
   {
-    std::ofstream out(Scratch("kick_short"));
+    std::ofstream out(dir.Path("kick_short"));
     out << "120 120\n0.5 0.5 0.5\n";
-    std::ofstream bad(Scratch("kick_bad"));
+    std::ofstream bad(dir.Path("kick_bad"));
     bad << "120 120\n0.5 x 0.5\n";
   }
   for (const std::string& path :
-       {Scratch("no_such_table"), std::string(), Scratch("kick_short"), Scratch("kick_bad")}) {
-    oa.Initvpos(Scratch("kick_ties").c_str());
+       {dir.Path("no_such_table"), std::string(), dir.Path("kick_short"), dir.Path("kick_bad")}) {
+    oa.Initvpos(dir.Path("kick_ties").c_str());
     oa.Initvpos(path.c_str());
     EXPECT_EQ(oa.Leading(0), 0.0f) << path;
     EXPECT_EQ(oa.Value(0, 3), 0.0f) << path;

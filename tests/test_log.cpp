@@ -17,6 +17,7 @@
 #include "runtime/clientparam.h"
 #include "runtime/logunit.h"
 #include "worldmodel/worldmodel.h"
+#include "support/temp_dir.h"
 #include "support/text_file.h"
 
 namespace {
@@ -26,16 +27,8 @@ using testsupport::Lines;
 
 class Logs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::string(BINARY_DIR) + "/log-XXXXXX";
-    ASSERT_NE(mkdtemp(&dir_[0]), nullptr);
-  }
-  void TearDown() override {
-    std::string cleanup = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cleanup.c_str()), 0);
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string dir_;
+  std::string Path(const std::string& name) const { return dir_.Path(name); }
+  const testsupport::TempDir dir_{"log"};
 };
 
 TEST_F(Logs, LinePrefixesAndLevels) {

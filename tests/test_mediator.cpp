@@ -17,6 +17,7 @@
 #include "runtime/serverparam.h"
 #include "skills/skill.h"
 #include "support/self_state.h"
+#include "support/temp_dir.h"
 #include "support/udp_sink.h"
 #include "worldmodel/worldmodel.h"
 
@@ -77,7 +78,8 @@ TEST_F(MediatorTest, PriorityClassesByKind) {
 
 // The log line of a carried-out ball action carries the ball handler's choice.
 TEST_F(MediatorTest, BallActionLogLinesCarryTheirNumbers) {
-  const std::string path = std::string(BINARY_DIR) + "/test_mediator_actions.log";
+  const testsupport::TempDir dir("mediator");
+  const std::string path = dir.Path("actions.log");
   ASSERT_TRUE(Log::rec.AssociateFile(path.c_str()));
   Log::rec.SetLogOn(6);
   Log::rec.SetCycle(100);
@@ -100,7 +102,6 @@ TEST_F(MediatorTest, BallActionLogLinesCarryTheirNumbers) {
   const std::vector<std::string> want = {"Pass to 7(spd 2.50,angle 30.0)", "(Waiting)Pass to 7(spd 2.50,angle 30.0)",
                                          "Shoot (spd 2.70 angle -12.50)", "Dribble ang 45.0", "Hold ball"};
   EXPECT_EQ(lines, want);
-  std::remove(path.c_str());
 }
 
 TEST_F(MediatorTest, EqualRemappedPrioritiesGoToTheEarlierProposal) {

@@ -25,6 +25,7 @@
 #include "skills/visualsystem.h"
 #include "support/fake_server.h"
 #include "worldmodel/worldmodel.h"
+#include "support/temp_dir.h"
 #include "support/text_file.h"
 
 namespace {
@@ -32,12 +33,6 @@ namespace {
 using testsupport::ReadFile;
 
 using namespace std::chrono_literals;
-
-std::string TempDir() {
-  char dir_template[] = "/tmp/offclient-XXXXXX";
-  const char* dir = mkdtemp(dir_template);
-  return dir ? std::string(dir) : std::string("/tmp");
-}
 
 const std::vector<testsupport::TranscriptLine>& Transcript() {
   static const auto lines = testsupport::ReadTranscript("field-player.txt");
@@ -75,7 +70,6 @@ struct Record {
 class Replay : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = TempDir();
     ClientParam::do_offclient = true;
     ClientParam::do_mat = false;
     ClientParam::do_log = false;
@@ -92,23 +86,21 @@ class Replay : public ::testing::Test {
   }
 
   int Run(const std::string& record, bool dump = false, bool pass_only = false) {
-    const std::string path = dir_ + "/record";
-    std::ofstream(path) << record;
-    return RunFile(path, dump, pass_only);
+    return RunFile(dir_.Write("record", record), dump, pass_only);
   }
   int RunFile(const std::string& path, bool dump, bool pass_only) {
     std::snprintf(ClientParam::matfile, sizeof ClientParam::matfile, "%s", path.c_str());
-    std::snprintf(ClientParam::veskfile, sizeof ClientParam::veskfile, "%s/vesk", dir_.c_str());
+    std::snprintf(ClientParam::veskfile, sizeof ClientParam::veskfile, "%s", dir_.Path("vesk").c_str());
     ClientParam::do_vesk_all = dump;
     ClientParam::do_vesk_pass_only = pass_only;
     const int result = InitInstance_E();
     Log::logvesk.close();
     Log::logvesk.clear();
-    dump_ = ReadFile(dir_ + "/vesk");
+    dump_ = ReadFile(dir_.Path("vesk"));
     return result;
   }
 
-  std::string dir_;
+  const testsupport::TempDir dir_{"offclient"};
   std::string dump_;
 };
 
@@ -151,7 +143,7 @@ TEST_F(Replay, RecordWithoutTeamLineOrInitReplyIsRefused) {
   EXPECT_EQ(Run(Record().Line("Init", "Alpha").Line("Info", sense).text), 0);
   EXPECT_EQ(Run(Record().Line("Init", "Alpha").Line("Init", "(error no_more_team_or_player)").text), 0);
   EXPECT_EQ(Run(""), 0);
-  EXPECT_EQ(RunFile(dir_ + "/missing", false, false), 0);
+  EXPECT_EQ(RunFile(dir_.Path("missing"), false, false), 0);
 }
 
 TEST_F(Replay, TeamLineBecomesTheTeamName) {
@@ -210,7 +202,7 @@ TEST_F(Replay, RecordSurvivesItsReplay) {
   ClientParam::do_mat = true;
   const std::string record = Record().StartUp().Cycle("(sense_body 1 (view_mode high normal))").text;
   ASSERT_EQ(Run(record), 1);
-  EXPECT_EQ(ReadFile(dir_ + "/record"), record);
+  EXPECT_EQ(ReadFile(dir_.Path("record")), record);
 }
 
 // ---- A record of the live player -----------------------------------------------------
@@ -281,17 +273,17 @@ TEST_F(Replay, LiveRecordReplaysToTheSameDecisions) {
   server.start();
   auto args = testsupport::PlayerArgs(server.port());
   for (const char* arg : {"-do_mat", "on", "-log_dir"}) args.push_back(arg);
-  args.push_back(dir_ + "/");
+  args.push_back(dir_.dir() + "/");
   auto run = testsupport::RunPlayer(args, 30s);
   ASSERT_EQ(run.exit_status, 0) << run.output;
-  const std::string path = FindFile(dir_, "Alpha_mat_");
+  const std::string path = FindFile(dir_.dir(), "Alpha_mat_");
   ASSERT_FALSE(path.empty());
   const std::string live = ReadFile(path);
   const auto live_effects = Effects(live);
   ASSERT_GE(live_effects.size(), 5u);
 
   // The replay writes the effects of its own commands into a record of its own.
-  const std::string own = dir_ + "/replayed";
+  const std::string own = dir_.Path("replayed");
   ASSERT_TRUE(Log::logmat.AssociateFile(own.c_str()));
   Log::logmat.SetLabel(ML_Assi, "Assi");
   Log::logmat.SetLogOn(ML_Assi);

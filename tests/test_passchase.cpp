@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "support/text_file.h"
 #include "tools/gamelog/chase.h"
 #include "tools/gamelog/gamelog.h"
@@ -27,25 +28,10 @@ namespace {
 
 using testsupport::Lines;
 using testsupport::ReadFile;
+using testsupport::TempDir;
 
 const std::string kFixtures = std::string(SOURCE_DIR) + "/tests/fixtures/passchase/";
 const std::string kTool = std::string(BINARY_DIR) + "/tools/passchase";
-
-std::string TempDir() {
-  char dir_template[] = "/tmp/passchase-test-XXXXXX";
-  const char* dir = mkdtemp(dir_template);
-  return dir ? std::string(dir) : std::string("/tmp");
-}
-
-std::string WriteTemp(const std::string& text) {
-  const std::string path = TempDir() + "/file";
-  FILE* f = std::fopen(path.c_str(), "w");
-  if (f != nullptr) {
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-  }
-  return path;
-}
 
 struct ToolRun {
   int status = -1;
@@ -56,14 +42,14 @@ struct ToolRun {
 // Runs the tool through the shell: `arguments` as they stand (quoted by the caller),
 // with standard input from `input` when it is given.
 ToolRun Chase(const std::string& arguments, const std::string& input = "") {
-  const std::string dir = TempDir();
-  std::string command = "'" + kTool + "' " + arguments + " > " + dir + "/out 2> " + dir + "/err";
+  const TempDir dir("passchase");
+  std::string command = "'" + kTool + "' " + arguments + " > '" + dir.Path("out") + "' 2> '" + dir.Path("err") + "'";
   if (!input.empty()) command += " < '" + input + "'";
   const int status = std::system(command.c_str());
   ToolRun run;
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  run.out = Lines(ReadFile(dir + "/out"));
-  run.err = Lines(ReadFile(dir + "/err"));
+  run.out = Lines(ReadFile(dir.Path("out")));
+  run.err = Lines(ReadFile(dir.Path("err")));
   return run;
 }
 
@@ -109,13 +95,15 @@ TEST(PassChase, ListFromStandardInputAndGzippedLog) {
   const std::string list = kFixtures + "list.txt";
   EXPECT_EQ(Chase(Quoted(kFixtures + "match.rcg"), list).out, kExpected);
   EXPECT_EQ(Chase(Quoted(kFixtures + "match.rcg") + " -", list).out, kExpected);
-  const std::string gz = TempDir() + "/match.rcg.gz";
-  if (std::system(("gzip -c " + Quoted(kFixtures + "match.rcg") + " > " + gz).c_str()) != 0)
+  const TempDir dir("passchase");
+  const std::string gz = dir.Path("match.rcg.gz");
+  if (std::system(("gzip -c " + Quoted(kFixtures + "match.rcg") + " > " + Quoted(gz)).c_str()) != 0)
     GTEST_SKIP() << "no gzip here";
-  EXPECT_EQ(Chase(gz + " " + Quoted(list)).out, kExpected);
+  EXPECT_EQ(Chase(Quoted(gz) + " " + Quoted(list)).out, kExpected);
 }
 
 TEST(PassChase, RefusesWhatItCannotRead) {
+  const TempDir dir("passchase");
   const std::string rcg = Quoted(kFixtures + "match.rcg");
   const std::string list = Quoted(kFixtures + "list.txt");
   std::string no_params = ReadFile(kFixtures + "match.rcg");
@@ -128,12 +116,12 @@ TEST(PassChase, RefusesWhatItCannotRead) {
     int status;
   };
   const Case cases[] = {
-      {"missing game log", Quoted(TempDir() + "/none.rcg") + " " + list, 1},
+      {"missing game log", Quoted(dir.Path("none.rcg")) + " " + list, 1},
       {"the list given as the game log", list + " " + list, 1},
-      {"game log without pictures", Quoted(WriteTemp("ULG6\n(team 1 A B 0 0)\n")) + " " + list, 1},
-      {"game log without server parameters", Quoted(WriteTemp(no_params)) + " " + list, 1},
-      {"server parameters without the ball's decay", Quoted(WriteTemp(no_decay)) + " " + list, 1},
-      {"missing list", rcg + " " + Quoted(TempDir() + "/none.txt"), 1},
+      {"game log without pictures", Quoted(dir.Write("no-pictures.rcg", "ULG6\n(team 1 A B 0 0)\n")) + " " + list, 1},
+      {"game log without server parameters", Quoted(dir.Write("no-params.rcg", no_params)) + " " + list, 1},
+      {"server parameters without the ball's decay", Quoted(dir.Write("no-decay.rcg", no_decay)) + " " + list, 1},
+      {"missing list", rcg + " " + Quoted(dir.Path("none.txt")), 1},
       {"no arguments", "", 2},
       {"three arguments", rcg + " " + list + " " + list, 2},
   };

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "runtime/clientparam.h"
+#include "support/temp_dir.h"
 #include "worldmodel/playertype.h"
 
 namespace {
@@ -44,14 +45,6 @@ std::string Block(const std::string& name, F f) {
   }
   out << "0 1 extras\n";
   return out.str();
-}
-
-std::string TempPath(const char* tag) {
-  return std::string(BINARY_DIR) + "/test_playertype_" + tag + ".tmp";
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 }  // namespace
@@ -180,8 +173,8 @@ TEST(RoleTypeFile, LibraryLoadsBlocksAndAddsTheGoalie) {
   auto cell = [](int k, int i, int j) { return TVector<float>(i + k, j); };
   std::string text;
   for (int n = 0; n < 19; ++n) text += Block("T" + std::to_string(n), cell);
-  const std::string path = TempPath("full");
-  WriteFile(path, text);
+  const testsupport::TempDir dir("playertype");
+  const std::string path = dir.Write("full", text);
 
   tPlayerTypeLibrary lib;
   EXPECT_EQ(lib.size(), 0);
@@ -210,7 +203,6 @@ TEST(RoleTypeFile, LibraryLoadsBlocksAndAddsTheGoalie) {
   EXPECT_EQ(lib.playertypename(nullptr), nullptr);
   EXPECT_EQ(lib.type(20), nullptr);
   EXPECT_EQ(lib.type(-1), nullptr);
-  std::remove(path.c_str());
 }
 
 TEST(RoleTypeFile, ShortMalformedOrMissingFilesKeepWhatWasRead) {
@@ -225,9 +217,9 @@ TEST(RoleTypeFile, ShortMalformedOrMissingFilesKeepWhatWasRead) {
     std::string text;
     int types;  // file types loaded
   } cases[] = {{"empty", "", 0}, {"short", three, 3}, {"broken", broken, 1}};
+  const testsupport::TempDir dir("playertype");
   for (const Case& c : cases) {
-    const std::string path = TempPath(c.tag);
-    WriteFile(path, c.text);
+    const std::string path = dir.Write(c.tag, c.text);
     tPlayerTypeLibrary lib;
     testing::internal::CaptureStdout();
     EXPECT_FALSE(lib.SetPlayerTypes(path.c_str()));
@@ -238,14 +230,12 @@ TEST(RoleTypeFile, ShortMalformedOrMissingFilesKeepWhatWasRead) {
     EXPECT_EQ(lib.size(), c.types + 1) << c.tag;
     EXPECT_NE(lib.playertypename("GK"), nullptr);
     EXPECT_EQ(lib.type(c.types), nullptr) << c.tag;  // the broken block is not kept
-    std::remove(path.c_str());
   }
 
   // A missing file: one console line naming it; earlier types are released.
   tPlayerTypeLibrary lib;
-  WriteFile(TempPath("again"), three);
   testing::internal::CaptureStdout();
-  lib.SetPlayerTypes(TempPath("again").c_str());
+  lib.SetPlayerTypes(dir.Write("again", three).c_str());
   testing::internal::GetCapturedStdout();
   EXPECT_NE(lib.playertypename("T1"), nullptr);
   testing::internal::CaptureStdout();
@@ -255,8 +245,6 @@ TEST(RoleTypeFile, ShortMalformedOrMissingFilesKeepWhatWasRead) {
   EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1);
   EXPECT_EQ(lib.playertypename("T1"), nullptr);
   EXPECT_EQ(lib.size(), 1);
-  std::remove(TempPath("again").c_str());
-
   // No file named: nothing to read and nothing to report.
   for (const char* unnamed : {"", static_cast<const char*>(nullptr)}) {
     testing::internal::CaptureStdout();

@@ -13,33 +13,25 @@
 // replays to: then record the fixture again (README, "Replaying a match").
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/fake_server.h"
+#include "support/temp_dir.h"
 #include "support/text_file.h"
 
 namespace {
 
 using testsupport::ReadFile;
 using testsupport::Lines;
+using testsupport::TempDir;
 
 using namespace std::chrono_literals;
 
 const std::string kFixtures = std::string(SOURCE_DIR) + "/tests/fixtures/replay/";
-
-std::string TempDir() {
-  char dir_template[] = "/tmp/replay-test-XXXXXX";
-  const char* dir = mkdtemp(dir_template);
-  return dir ? std::string(dir) : std::string("/tmp");
-}
 
 struct Sent {
   int cycle;
@@ -79,14 +71,14 @@ struct Replayed {
 
 // Replays the record as the left side's player 7, with the team's option files.
 Replayed Replay(const std::string& record) {
-  const std::string list = TempDir() + "/commands";
+  const TempDir dir("replay");
+  const std::string list = dir.Path("commands");
   Replayed r;
   r.run = testsupport::RunProgram(std::string(BINARY_DIR) + "/replay",
                                   {"-record", record, "-commands", list, "-file", "data/team.conf", "-file",
                                    "data/player7.conf"},
                                   60s, SOURCE_DIR);
   r.commands = ReplayedCommands(ReadFile(list));
-  std::remove(list.c_str());
   return r;
 }
 
@@ -109,12 +101,6 @@ std::vector<Sent> UpTo(const std::vector<Sent>& commands, int last_cycle) {
   return out;
 }
 
-std::string WriteTemp(const std::string& text) {
-  const std::string path = TempDir() + "/record";
-  std::ofstream(path) << text;
-  return path;
-}
-
 // ---- The replay of a real record -------------------------------------------------------
 
 TEST(ReplayProgram, RealServerRecordGivesTheCommandsSentLive) {
@@ -130,6 +116,7 @@ TEST(ReplayProgram, RealServerRecordGivesTheCommandsSentLive) {
 // ---- Damaged records -----------------------------------------------------------------
 
 TEST(ReplayProgram, RefusesWhatIsNoMatchRecord) {
+  const TempDir dir("replay");
   const std::string record = ReadFile(kFixtures + "kestrel7.mat");
   const std::vector<std::string> lines = Lines(record);
   std::string without_team, start_only;
@@ -143,11 +130,11 @@ TEST(ReplayProgram, RefusesWhatIsNoMatchRecord) {
     const char* says;
   };
   const Case cases[] = {
-      {"missing", TempDir() + "/no-such-record", "Cannot open the match record"},
-      {"empty", WriteTemp(""), "is empty"},
-      {"not a record", WriteTemp("ULG6\n(show 1 ((b) 0 0 0 0))\n"), "does not begin with the team name"},
-      {"no team line", WriteTemp(without_team), "does not begin with the team name"},
-      {"team line only", WriteTemp(lines[0] + "\n"), "holds no init reply after the team name"},
+      {"missing", dir.Path("no-such-record"), "Cannot open the match record"},
+      {"empty", dir.Write("empty", ""), "is empty"},
+      {"not a record", dir.Write("game-log", "ULG6\n(show 1 ((b) 0 0 0 0))\n"), "does not begin with the team name"},
+      {"no team line", dir.Write("no-team", without_team), "does not begin with the team name"},
+      {"team line only", dir.Write("team-only", lines[0] + "\n"), "holds no init reply after the team name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,7 +146,7 @@ TEST(ReplayProgram, RefusesWhatIsNoMatchRecord) {
     EXPECT_TRUE(r.commands.empty());
   }
   // A record that ends after its start-up replays nothing, and that is no failure.
-  const Replayed r = Replay(WriteTemp(start_only));
+  const Replayed r = Replay(dir.Write("start-only", start_only));
   EXPECT_EQ(r.run.exit_status, 0) << r.run.output;
   EXPECT_TRUE(r.commands.empty());
 }
@@ -167,6 +154,7 @@ TEST(ReplayProgram, RefusesWhatIsNoMatchRecord) {
 // A record cut short, even inside a line, replays to where it ends; a line of an unknown
 // label ends the replay there. Up to that point the commands are the live ones.
 TEST(ReplayProgram, DamagedRecordEndsWhereTheDamageIs) {
+  const TempDir dir("replay");
   const std::string record = ReadFile(kFixtures + "kestrel7.mat");
   const std::vector<Sent> live = LiveCommands(ReadFile(kFixtures + "kestrel7.rcl"), "Kestrel_7");
   // The cut: in the middle of the sense_body of cycle 121, which has no decision then.
@@ -187,7 +175,7 @@ TEST(ReplayProgram, DamagedRecordEndsWhereTheDamageIs) {
   const Case cases[] = {{"cut inside a line", cut, 120}, {"unknown label", labelled, 100}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Replayed r = Replay(WriteTemp(c.record));
+    const Replayed r = Replay(dir.Write("record", c.record));
     ASSERT_EQ(r.run.exit_status, 0) << r.run.output;
     ASSERT_FALSE(r.commands.empty());
     EXPECT_EQ(r.commands.back().cycle, c.last_cycle);
@@ -262,7 +250,8 @@ TEST(CheckDump, RealDumpAgainstTheGameLogGivesKnownFigures) {
 // The server may write its game log gzipped; the figures are the same. With -sum no line
 // of a cycle.
 TEST(CheckDump, GzippedGameLogAndSumsOnly) {
-  const std::string gz = TempDir() + "/match.rcg.gz";
+  const TempDir dir("checkdump");
+  const std::string gz = dir.Path("match.rcg.gz");
   const std::string command = "gzip -c '" + kFixtures + "match-117-122.rcg' > '" + gz + "'";
   if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no gzip here";
   const Checked plain = CheckDump({kFixtures + "kestrel7-117-122.dump", kFixtures + "match-117-122.rcg", "-sum"});
@@ -273,6 +262,7 @@ TEST(CheckDump, GzippedGameLogAndSumsOnly) {
 }
 
 TEST(CheckDump, RefusesFilesThatAreNotWhatTheyShouldBe) {
+  const TempDir dir("checkdump");
   const std::string dump = kFixtures + "kestrel7-117-122.dump";
   const std::string rcg = kFixtures + "match-117-122.rcg";
   struct Case {
@@ -283,8 +273,8 @@ TEST(CheckDump, RefusesFilesThatAreNotWhatTheyShouldBe) {
   const Case cases[] = {
       {"game log given as the dump", {rcg, rcg}, 1},
       {"dump given as the game log", {dump, dump}, 1},
-      {"game log without pictures", {dump, WriteTemp("ULG6\n(team 1 A B 0 0)\n")}, 1},
-      {"missing game log", {dump, TempDir() + "/none.rcg"}, 1},
+      {"game log without pictures", {dump, dir.Write("no-pictures.rcg", "ULG6\n(team 1 A B 0 0)\n")}, 1},
+      {"missing game log", {dump, dir.Path("none.rcg")}, 1},
       {"one file", {dump}, 2},
       {"confidence out of range", {dump, rcg, "-conf", "2"}, 2},
   };
@@ -295,7 +285,7 @@ TEST(CheckDump, RefusesFilesThatAreNotWhatTheyShouldBe) {
   // Malformed lines of a dump are skipped; the rest is measured.
   std::string damaged = ReadFile(dump);
   damaged.insert(damaged.find("[players]\n") + 10, "7 (x y) 1 2\n");
-  const Checked checked = CheckDump({WriteTemp(damaged), rcg, "-sum"});
+  const Checked checked = CheckDump({dir.Write("damaged.dump", damaged), rcg, "-sum"});
   EXPECT_EQ(checked.run.exit_status, 0);
   EXPECT_NE(checked.run.output.find("6 dump blocks measured"), std::string::npos) << checked.run.output;
 }

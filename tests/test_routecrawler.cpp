@@ -19,6 +19,7 @@
 #include "skills/kick.h"
 #include "skills/skill.h"
 #include "support/self_state.h"
+#include "support/temp_dir.h"
 #include "worldmodel/worldmodel.h"
 
 // Counting allocations of the whole test program. Kept out of line, so that the
@@ -469,11 +470,9 @@ TEST(PassDepotLog, RouteDumpText) {
 TEST(PassDepotScene, SceneFileGivesTheConsideredPlayers) {
   wm::PitchInfo.Initialize(false);
   Agent::MyNumber = 1;
-  const std::string path = std::string(BINARY_DIR) + "/routecrawler_scene.txt";
-  FILE* f = std::fopen(path.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fputs("# a scene\nTime\n120\nBall:1.0,2.0\n0,1.0,2.0\n1,21.0,2.0\n12,9.0,2.0\n", f);
-  std::fclose(f);
+  const testsupport::TempDir dir("routecrawler");
+  const std::string path =
+      dir.Write("scene.txt", "# a scene\nTime\n120\nBall:1.0,2.0\n0,1.0,2.0\n1,21.0,2.0\n12,9.0,2.0\n");
   PassDepot depot;
   ASSERT_TRUE(depot.LoadScheme(path.c_str()));
   EXPECT_TRUE(depot.SceneLoaded);
@@ -483,7 +482,6 @@ TEST(PassDepotScene, SceneFileGivesTheConsideredPlayers) {
   EXPECT_EQ(depot.Considered[1].Number, 13);  // nearer than 2
   EXPECT_EQ(depot.Considered[2].Number, 2);
   EXPECT_FALSE(depot.LoadScheme("/nonexistent/scene"));
-  std::remove(path.c_str());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "decision/agent.h"
+#include "support/temp_dir.h"
 #include "worldmodel/worldmodel.h"
 
 namespace {
@@ -482,7 +483,8 @@ std::string FileOfLength(std::size_t length, int* tactics) {
 }
 
 TEST(TacticReader, FileLimitKeepsTheTacticsWithinIt) {
-  const std::string path = std::string(BINARY_DIR) + "/test_tactic_limit.conf";
+  const testsupport::TempDir dir("tactic");
+  const std::string path = dir.Path("limit.conf");
   int tactics = 0;
   WriteScrambled(path, FileOfLength(kTacticTextMax, &tactics));
   tTacticManager full;
@@ -501,7 +503,6 @@ TEST(TacticReader, FileLimitKeepsTheTacticsWithinIt) {
   EXPECT_EQ(cut.count, tactics - 1);
   EXPECT_NE(console.find("longer than 24999 characters"), std::string::npos) << console;
   EXPECT_NE(console.find("Tactics = " + std::to_string(tactics - 1)), std::string::npos) << console;
-  std::remove(path.c_str());
 }
 
 TEST(TacticReader, MissingFileIsReportedAndLeavesTheManagerAlone) {
@@ -551,7 +552,8 @@ TEST(TacticScramble, IsAnInvolutionWhoseKeyDependsOnThePosition) {
 }
 
 TEST(TacticScramble, FileReadsAsItsPlainText) {
-  const std::string path = std::string(BINARY_DIR) + "/test_tactic_wing.conf";
+  const testsupport::TempDir dir("tactic");
+  const std::string path = dir.Path("wing.conf");
   const std::string text = std::string(kWing) + "\n" + kWing + "\n";
   WriteScrambled(path, text);
   EXPECT_NE(ReadBytes(path), text);
@@ -564,20 +566,19 @@ TEST(TacticScramble, FileReadsAsItsPlainText) {
   EXPECT_EQ(Dump([&](std::FILE* out) { return from_file.SaveTactic(out); }, &ok1),
             Dump([&](std::FILE* out) { return from_text.SaveTactic(out); }, &ok2));
   EXPECT_TRUE(ok1 && ok2);
-  std::remove(path.c_str());
 }
 
 // ---------------------------------------------------------------------------------
 // The team's own tactic file.
 TEST(TeamTactics, ToolRemakesTheFileByteForByte) {
-  const std::string made = std::string(BINARY_DIR) + "/test_tactic_becrazy.conf";
+  const testsupport::TempDir dir("tactic");
+  const std::string made = dir.Path("becrazy.conf");
   const std::string command = std::string(BINARY_DIR) + "/tools/mktactics " + SOURCE_DIR + "/data/tactics.tac " +
                               made + " > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::string committed = ReadBytes(std::string(SOURCE_DIR) + "/data/becrazy.conf");
   ASSERT_FALSE(committed.empty());
   EXPECT_TRUE(ReadBytes(made) == committed) << "data/becrazy.conf is not made from data/tactics.tac";
-  std::remove(made.c_str());
 }
 
 TEST(TeamTactics, PlayerReadsEveryTacticOfTheFile) {

@@ -23,6 +23,7 @@
 #include "runtime/serverparam.h"
 #include "servermodel/udp_server.h"
 #include "support/team_processes.h"
+#include "support/temp_dir.h"
 #include "worldmodel/formationset.h"
 #include "worldmodel/playertype.h"
 #include "worldmodel/worldmodel.h"
@@ -78,9 +79,10 @@ TEST(TeamEndToEnd, ElevenPlayersConnectLineUpAndEndAtTimeOver) {
   std::string error;
   ASSERT_TRUE(server.start(&error)) << error;
 
+  const testsupport::TempDir outputs("team-e2e");
   std::vector<Process> team;
   for (int n = 1; n <= 11; ++n) {
-    team.push_back(Launch(n, server.port()));
+    team.push_back(Launch(n, server.port(), outputs.dir()));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   const int play_on_from = LetPlayGoOn(server);

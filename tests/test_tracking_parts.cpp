@@ -1,13 +1,9 @@
 // The tracking rules one by one, on a world model set up by hand.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +12,8 @@
 #include "runtime/log.h"
 #include "runtime/serverparam.h"
 #include "skills/skill.h"
+#include "support/temp_dir.h"
+#include "support/text_file.h"
 #include "support/wm_scene.h"
 #include "worldmodel/particlefilter.h"
 #include "worldmodel/unknownplayer.h"
@@ -287,9 +285,8 @@ TEST(Numbers, LookupsByNumberReachTheRightPlayer) {
 // players seen without number.
 TEST(UpdateLog, SpeakerAndUnknownPlayerLists) {
   Fresh(100);
-  char dir[] = "/tmp/update-log-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/rec";
+  const testsupport::TempDir dir("update-log");
+  const std::string path = dir.Path("rec");
   ASSERT_TRUE(Log::rec.AssociateFile(path.c_str()));
   Log::rec.SetLogOn(13);
   Log::rec.SetCycle(100);
@@ -299,10 +296,7 @@ TEST(UpdateLog, SpeakerAndUnknownPlayerLists) {
   Perceptron::sensory.Update_others(100);
   Log::rec.SetLogOff(13);
   Log::rec.Close();
-  std::ifstream in(path);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::remove(path.c_str());
-  rmdir(dir);
+  const std::string text = testsupport::ReadFile(path);
   EXPECT_NE(text.find("speaker3 time99\n"), std::string::npos) << text;
   EXPECT_NE(text.find("unknown teammate list: 0\n"), std::string::npos) << text;
   EXPECT_NE(text.find("unknown opponent list: 1\n"), std::string::npos) << text;

@@ -1,8 +1,6 @@
 // Fuzz target: the file readers. The first byte picks the reader, the rest is the
 // file's content: 0 options, 1 formation, 2 role types, 3 network, 4 kick table,
 // 5 fuzzy rules, 6 tactics (a digit; other bytes count modulo 7 from '0').
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include "runtime/fis.h"
 #include "runtime/paramreaderutil.h"
 #include "skills/skill.h"
+#include "support/temp_dir.h"
 #include "tactic/tactic.h"
 #include "worldmodel/formationset.h"
 #include "worldmodel/playertype.h"
@@ -21,8 +20,10 @@
 
 namespace {
 
+// The file the readers read, in a folder of the process's own that goes at its exit.
 const std::string& ScratchPath() {
-  static const std::string path = "/tmp/fuzz_files_" + std::to_string(getpid());
+  static const testsupport::TempDir dir("fuzz-files");
+  static const std::string path = dir.Path("input");
   return path;
 }
 

@@ -13,9 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -192,10 +193,8 @@ PlayerRun RunPlayer(const std::vector<std::string>& args, std::chrono::milliseco
 PlayerRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                      std::chrono::milliseconds timeout, const std::string& workdir) {
   PlayerRun run;
-  char dir_template[] = "/tmp/player-run-XXXXXX";
-  const char* dir = mkdtemp(dir_template);
-  if (dir == nullptr) return run;
-  std::string out_path = std::string(dir) + "/stdout.txt";
+  const TempDir dir("player-run");
+  const std::string out_path = dir.Path("stdout.txt");
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -205,7 +204,7 @@ PlayerRun RunProgram(const std::string& program, const std::vector<std::string>&
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, workdir.empty() ? dir : workdir.c_str());
+  posix_spawn_file_actions_addchdir_np(&actions, (workdir.empty() ? dir.dir() : workdir).c_str());
   auto begin = std::chrono::steady_clock::now();
   pid_t pid = -1;
   int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
@@ -230,8 +229,6 @@ PlayerRun RunProgram(const std::string& program, const std::vector<std::string>&
   std::stringstream text;
   text << in.rdbuf();
   run.output = text.str();
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
   return run;
 }
 

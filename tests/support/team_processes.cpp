@@ -16,9 +16,9 @@ namespace testsupport {
 
 using servermodel::Mode;
 
-Process Launch(int number, int port) {
+Process Launch(int number, int port, const std::string& output_dir) {
   Process p;
-  p.output_file = std::string(BINARY_DIR) + "/e2e_player" + std::to_string(number) + ".out";
+  p.output_file = output_dir + "/player" + std::to_string(number) + ".out";
   const std::string own = "data/player" + std::to_string(number) + ".conf";
   const std::string port_text = std::to_string(port);
   std::vector<std::string> args = {std::string(BINARY_DIR) + "/player", "-file", "data/team.conf",

@@ -24,8 +24,9 @@ struct Process {
   bool exited = false;
 };
 
-// Starts player `number` (1 the goalkeeper) against the server on the loopback port.
-Process Launch(int number, int port);
+// Starts player `number` (1 the goalkeeper) against the server on the loopback port;
+// its standard output goes to playerN.out in the folder `output_dir`.
+Process Launch(int number, int port, const std::string& output_dir);
 
 // Waits for the process to end by itself within the time; kills it otherwise.
 void Reap(Process& p, std::chrono::milliseconds timeout);
