@@ -226,7 +226,7 @@ TEST(MatchLogRestarts, EachRestartNotTakenIsNamed) {
       "420,0\t(referee free_kick_fault_l)\n"
       "420,0\t(referee free_kick_r)\n"
       "450,0\t(referee play_on)\n"
-      "980,0\t(referee corner_kick_r)\n"
+      "880,0\t(referee corner_kick_r)\n"
       "1000,0\t(referee half_time)\n"
       "1000,99\t(referee kick_off_r)\n"
       "1020,0\t(referee play_on)\n"
@@ -241,8 +241,8 @@ TEST(MatchLogRestarts, EachRestartNotTakenIsNamed) {
       << Joined(failures);
   EXPECT_TRUE(Mentions(failures, "goal_kick_l at cycle 400 for left (left): free_kick_fault_l at cycle 420"))
       << Joined(failures);
-  EXPECT_TRUE(Mentions(failures, "corner_kick_r at cycle 980 for right (right): not taken, half_time at cycle 1000 "
-                                 "(20 cycles after the award)"))
+  EXPECT_TRUE(Mentions(failures, "corner_kick_r at cycle 880 for right (right): not taken, half_time at cycle 1000 "
+                                 "(120 cycles after the award)"))
       << Joined(failures);
   EXPECT_TRUE(Mentions(failures, "free_kick_fault_r at cycle 1500 (right (right))")) << Joined(failures);
   EXPECT_TRUE(Mentions(failures, "indirect_free_kick_l at cycle 1990 for left (left): never taken"))
@@ -253,38 +253,51 @@ TEST(MatchLogRestarts, EachRestartNotTakenIsNamed) {
   EXPECT_NE(summary.find("restarts not taken: 4"), std::string::npos) << summary;
 }
 
-TEST(MatchLogRestarts, AwardNoPlayerCanReachBeforeTheHalfEndsIsExcusedButListed) {
-  // The half leaves 25 cycles for a kick-in 14 m from the left's nearest player: enough,
-  // so not taking it fails. It leaves 35 cycles for a corner 28.5 m from the right's
-  // nearest player: too few to run there and kick, so it is excused. A restart without a
-  // show of its cycle counts as reachable from anywhere.
+TEST(MatchLogRestarts, AwardTheHalfEndCutsShortIsExcusedButListed) {
+  // The server gives a side drop_ball_time cycles (here 100) to take a restart before it
+  // drops the ball. A kick-in 120 cycles before the half's end, 14 m from the left's
+  // nearest player, was not taken in that time: it fails. A corner 35 cycles before the
+  // end is excused, and so, with drop_ball_time 0, is one that no player 28.5 m away
+  // could reach in time; without the game log's show of its cycle the second counts as
+  // reachable from anywhere.
   const std::vector<ScenePlayer> first = {{'l', 7, 0, 0, 0, 1, 0, -20}, {'r', 7, 0, 0, 0, 1, 0, -10}};
   const std::vector<ScenePlayer> second = {{'l', 2, 0, 0, 0, 1, -51.5, -20},
                                            {'r', 11, 0, 0, 0, 1, -51.5, -4.5}};
-  const std::string rcg = "(team 1 Kestrel Mirror 0 0)\n" + ShowLine(975, first, 0, -34) +
-                          ShowLine(1965, second, -51.5, -33);
   const std::string rcl =
       "0,300\t(referee kick_off_l)\n"
       "5,0\t(referee play_on)\n"
-      "975,0\t(referee kick_in_l)\n"
+      "880,0\t(referee kick_in_l)\n"
       "1000,0\t(referee half_time)\n"
       "1000,99\t(referee kick_off_r)\n"
       "1005,0\t(referee play_on)\n"
       "1965,0\t(referee corner_kick_r)\n"
       "2000,0\t(referee time_up)\n";
-  const MatchRecord m = Read(rcg, rcl);
-  ASSERT_EQ(m.restarts.size(), 4u);
-  EXPECT_NEAR(m.restarts[1].reach, 14.0, 1e-6);
-  EXPECT_NEAR(m.restarts[3].reach, 28.5, 1e-6);
-  const std::vector<std::string> failures = matchlog::CheckRestartsTaken(m);
-  ASSERT_EQ(failures.size(), 1u) << Joined(failures);
-  EXPECT_TRUE(Mentions(failures, "kick_in_l at cycle 975 for Kestrel (left): not taken, half_time at cycle 1000"))
-      << Joined(failures);
-  EXPECT_NE(matchlog::Summary(m).find("restarts not taken: 2"), std::string::npos) << matchlog::Summary(m);
-
-  // Without the show, the same corner 35 cycles before the end is not excused.
-  const MatchRecord no_show = Read("(team 1 Kestrel Mirror 0 0)\n", rcl);
-  EXPECT_EQ(matchlog::CheckRestartsTaken(no_show).size(), 2u);
+  struct Case {
+    const char* params;
+    bool shows;
+    size_t failures;
+  } cases[] = {
+      {"(server_param (drop_ball_time 100))\n", true, 1},
+      {"(server_param (drop_ball_time 0))\n", true, 1},
+      {"(server_param (drop_ball_time 0))\n", false, 2},
+      {"", false, 1},  // the server's default, 100
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.params) + (c.shows ? "shows" : "no shows"));
+    const std::string rcg = c.params + std::string("(team 1 Kestrel Mirror 0 0)\n") +
+                            (c.shows ? ShowLine(880, first, 0, -34) + ShowLine(1965, second, -51.5, -33) : "");
+    const MatchRecord m = Read(rcg, rcl);
+    ASSERT_EQ(m.restarts.size(), 4u);
+    if (c.shows) {
+      EXPECT_NEAR(m.restarts[1].reach, 14.0, 1e-6);
+      EXPECT_NEAR(m.restarts[3].reach, 28.5, 1e-6);
+    }
+    const std::vector<std::string> failures = matchlog::CheckRestartsTaken(m);
+    ASSERT_EQ(failures.size(), c.failures) << Joined(failures);
+    EXPECT_TRUE(Mentions(failures, "kick_in_l at cycle 880 for Kestrel (left): not taken, half_time at cycle 1000"))
+        << Joined(failures);
+    EXPECT_NE(matchlog::Summary(m).find("restarts not taken: 2"), std::string::npos) << matchlog::Summary(m);
+  }
 }
 
 TEST(MatchLogRestarts, AKickTheServerRefusedIsNotTheTaker) {

@@ -167,12 +167,15 @@ int TakerSide(const Restart& r, const MatchRecord& m) {
   return best;
 }
 
-// The ball's decay from the game log's server parameters, the server's default without.
-double BallDecay(const std::string& server_param_line) {
-  const size_t at = server_param_line.find("(ball_decay ");
-  if (at == std::string::npos) return 0.94;
-  const double d = std::atof(server_param_line.c_str() + at + 12);
-  return d > 0 && d < 1 ? d : 0.94;
+// A parameter of the game log's server parameters, `fallback` when it is missing or
+// outside (low, high).
+double ServerParameter(const std::string& server_param_line, const std::string& name,
+                       double fallback, double low, double high) {
+  const std::string key = "(" + name + " ";
+  const size_t at = server_param_line.find(key);
+  if (at == std::string::npos) return fallback;
+  const double v = std::atof(server_param_line.c_str() + at + key.size());
+  return v > low && v < high ? v : fallback;
 }
 
 struct PlayerTrack {
@@ -275,7 +278,8 @@ MatchRecord ReadMatch(std::istream& rcg, std::istream& rcl) {
   while (std::getline(rcg, line)) {
     ++line_no;
     if (StartsWith(line, "(server_param ")) {
-      decay = BallDecay(line);
+      decay = ServerParameter(line, "ball_decay", 0.94, 0, 1);
+      m.drop_ball_time = static_cast<int>(ServerParameter(line, "drop_ball_time", 100, -1, 1e6));
       continue;
     }
     if (StartsWith(line, "(team ")) {
@@ -474,10 +478,14 @@ std::vector<std::string> CheckRestartsTaken(const MatchRecord& match) {
   std::vector<std::string> failures;
   for (const Restart& r : match.restarts) {
     if (r.Taken()) continue;
-    // Awarded so close to the end of a half that no one of the side could reach the ball
-    // in time: the summary still lists it, the check does not hold it against the side.
+    // Awarded so close to the end of a half that the side had not yet had the time the
+    // server gives it, or that no one of the side could reach the ball in time: the
+    // summary still lists it, the check does not hold it against the side. (The team
+    // takes its set plays in 40-70 cycles, placing its players first.)
+    const int left = r.next_time - r.time;
     if ((r.next == "half_time" || StartsWith(r.next, "time_up")) &&
-        r.next_time - r.time < std::max(0.0, r.reach) / kRunPerCycle + kLateAwardCycles)
+        (left < match.drop_ball_time ||
+         left < std::max(0.0, r.reach) / kRunPerCycle + kLateAwardCycles))
       continue;
     std::ostringstream o;
     o << r.word << " at cycle " << r.time << " for " << SideName(match, r.side) << ": ";

@@ -107,6 +107,7 @@ struct MatchRecord {
   int last_cycle = 0;
   int shows = 0;
   bool time_over = false;
+  int drop_ball_time = 100;  // the server's, from the game log's parameters
   int skipped_lines = 0;              // malformed lines
   std::vector<std::string> skipped;  // the first of them, with their line numbers
 };
@@ -130,7 +131,9 @@ constexpr double kRunPerCycle = 1.0;
 constexpr int kLateAwardCycles = 10;
 
 // Check 2: every restart was taken by the side it belongs to; no free_kick_fault.
-// Restarts cut short by the end of the half that no player could reach are excused.
+// Restarts cut short by the end of the half are excused when the half left the side less
+// time than the server gives it to take a restart (drop_ball_time, after which it drops
+// the ball), or when no player could reach the ball in time.
 std::vector<std::string> CheckRestartsTaken(const MatchRecord& match);
 
 // Check 3: each side kicks, completes a pass, shoots and tackles, and its goalkeeper catches.
