@@ -263,14 +263,12 @@ bool MySetPlay::Kicker(int receiver_role, float speed) {
     case 7:
     default:
       if (ball.kickable) {
-        // Toward the receiver when it is in sight; otherwise (and for a receiver standing
-        // in as the kicker) toward the receive point, which lies on the pitch, in place of
-        // the receiver's direction: an unseen receiver's direction is stale or (for the
-        // agent itself) none at all, and a kick that way may leave the pitch.
+        // Toward the receiver's player, wherever the world model has it, in sight or not.
+        // A receiver standing in as the kicker has no direction to itself and plays the
+        // ball toward the receive point instead.
         const int receiver = wm::rolemap.NumberOfRole(receiver_role);
-        const Player& mate = wm::GetPlayer(receiver);
-        const bool seen = receiver != Agent::MyNumber && mate.conf >= 0.5f;
-        const float dir = seen ? mate.global_dir : (R - wm::Self.pos).Angle();
+        const float dir =
+            receiver == Agent::MyNumber ? (R - wm::Self.pos).Angle() : wm::GetPlayer(receiver).global_dir;
         Skill::kick.smartkick(speed, dir, KK_Exact);
       } else {
         step = 1;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <vector>
 
 #include "decision/agent.h"
 #include "decision/bh_scheme_lib.h"
@@ -18,6 +19,7 @@
 #include "runtime/serverparam.h"
 #include "skills/skill.h"
 #include "servermodel/model.h"
+#include "support/linear_net.h"
 #include "support/self_state.h"
 #include "support/wm_scene.h"
 #include "tactic/tactic.h"
@@ -414,150 +416,239 @@ TEST_F(BallHandleTest, NextWayFromTheRoomAtThePointAndAroundTheReceiver) {
   }
 }
 
-// The dribble's weighing as a whole: the mean of the relative offensive sensitivity ahead
-// and the cone value (0.8 with nobody in the cone, 0.4 with one opponent at 10 m), at most
-// 0.98; lowered by the pressure outside the opponent penalty area only; then the tactic
-// factors (x1.05 for a dribble toward a point or region, x1.5 hold, x0.5 don't dribble).
-TEST_F(BallHandleTest, DribbleWeighingAsAWhole) {
+// The whole weighings below run on a field whose sensitivities are simple: offensive
+// 0.5 + x/100 and defensive 0.5 - x/100 + |y|/100 (one-layer linear networks in place of
+// the learned ones), so that every value can be worked out by hand. With the holder on
+// the x axis the ball's direction to the goal is 0, and over the six points 10 m around
+// the holder (-90 to 60 degrees) both gradients are 0.1, reached straight ahead. So, with
+// the holder at C, a point P and a direction d: RO(P) = 0.5 + (P.x - C.x)/20,
+// RD(P) = 0.5 + (P.x - C.x - |P.y|)/20, RO(d) = 0.5 + 0.5 cos d and
+// RD(d) = 0.5 + 0.5 (cos d - |sin d|).
+class SimpleFieldTest : public BallHandleTest {
+ protected:
+  void SetUp() override {
+    BallHandleTest::SetUp();
+    // offensive = net x 0.5 x 1.111 + 0.5 of (x/52.5, |y|/35); defensive = (net - 0.1) x 1.25
+    // of (x/52.5, |y|/34).
+    ASSERT_TRUE(wm::FieldInfo.Off_Sensitivity.RestoreNetFromString(
+        LinearNet({0}, {{52.5 / (100 * 0.5 * 1.111)}, {0}}).c_str()));
+    ASSERT_TRUE(wm::FieldInfo.DF_Sensitivity.RestoreNetFromString(
+        LinearNet({0.5}, {{-52.5 / 125.0}, {34.0 / 125.0}}).c_str()));
+    ASSERT_NEAR(wm::FieldInfo.GetOffensiveSensitivity(TVector<float>(20, 7)), 0.7f, 1e-6f);
+    ASSERT_NEAR(wm::FieldInfo.GetDefensiveSensitivity(TVector<float>(20, -7)), 0.37f, 1e-6f);
+    // The agent as number 7 of the formation, whose role's attackness a case sets.
+    unum_ = wm::Self.unum;
+    wm::Self.set_assign_no(7);
+    role_ = wm::rolemap.RoleOfNumber(7);
+    ASSERT_GE(role_, 1);
+    activity_ = wm::formationset.Activity[role_];
+  }
+  void TearDown() override {
+    if (role_ >= 1) wm::formationset.Activity[role_] = activity_;
+    wm::Self.set_assign_no(unum_);
+    wm::tacticmanager.NoneAction().kind = TAK_None;
+    wm::FieldInfo.Off_Sensitivity.RestoreNet(SOURCE_DIR "/data/OffSenweight");
+    wm::FieldInfo.DF_Sensitivity.RestoreNet(SOURCE_DIR "/data/DF_Senweight");
+    BallHandleTest::TearDown();
+  }
+  void SetAttackness(float a) {
+    wm::formationset.Activity[role_].attackness = a;
+    ASSERT_FLOAT_EQ(wm::Self.attackness(), a);
+  }
+  // The holder at `at` with the opponents given, its sensitivities centred at itself.
+  static void Scene(const TVector<float>& at, const std::vector<TVector<float>>& opponents) {
+    ClearPlayers();
+    Holder(at);
+    int n = 3;
+    for (const TVector<float>& p : opponents) Opponent(n++, p);
+    wm::FieldInfo.SetArounds();
+    Agent::bhcharacter.SetCenter(at, wm::FieldInfo.GetOffensiveSensitivity(at),
+                                 wm::FieldInfo.GetDefensiveSensitivity(at));
+  }
+
+ private:
+  int unum_ = 0, role_ = -1;
+  tActivity activity_;
+};
+
+// The dribble's weighing as a whole: f = min(0.5 RO(dd) + 0.5 e, 0.98), with e from the
+// opponents in the cone toward the middle of dd and the goal direction (60 degrees wide
+// at least; 0.8 with nobody in it, 0.4 with one opponent 10 m away); outside their penalty
+// area f x (1 - (0.5 (1 - a) + 0.5) p (0.2 s + 0.3)), with s the defensive sensitivity at
+// the holder; then x1.05 toward a tactic point or region, x1.5 hold, x0.5 don't dribble.
+// The attackness a is 0.3 unless a case says otherwise.
+TEST_F(SimpleFieldTest, DribbleWeighingAsAWhole) {
   Weigher& w = Weighing();
   const struct {
     const char* what;
     TVector<float> at;
-    bool opponent;  // one opponent 10 m straight ahead
-    float pressure;
+    float dd;            // the dribble direction
+    float opp_dir;       // one opponent 10 m from the holder in this direction; 999 none
+    float pressure, a;
     TacticActionKind kind;
-    float e, factor;  // the cone value and the tactic factor
-    bool pressed;     // the pressure counts
+    float value;
   } cases[] = {
-      {"free", {20, 0}, false, 0.0f, TAK_None, 0.8f, 1.0f, true},
-      {"one opponent ahead", {20, 0}, true, 0.0f, TAK_None, 0.4f, 1.0f, true},
-      {"under pressure", {20, 0}, false, 0.6f, TAK_None, 0.8f, 1.0f, true},
-      {"under pressure in their area", {40, 0}, false, 0.6f, TAK_None, 0.8f, 1.0f, false},
-      {"toward a tactic point", {20, 0}, false, 0.0f, TAK_DribblePoint, 0.8f, 1.05f, true},
-      {"toward a tactic region", {20, 0}, false, 0.0f, TAK_DribbleRegion, 0.8f, 1.05f, true},
-      {"hold", {20, 0}, false, 0.0f, TAK_Hold, 0.8f, 1.5f, true},
-      {"don't dribble", {20, 0}, true, 0.6f, TAK_DontDribble, 0.4f, 0.5f, true},
+      // RO(0) = 1, e = 0.8: 0.5 + 0.4.
+      {"free", {20, 0}, 0, 999, 0.0f, 0.3f, TAK_None, 0.9f},
+      // e = 0.7 - 0.1 - 0.2 = 0.4: 0.5 + 0.2.
+      {"one opponent ahead", {20, 0}, 0, 0, 0.0f, 0.3f, TAK_None, 0.7f},
+      // The cone runs 30 degrees each side of 0.
+      {"one opponent 28 degrees off", {20, 0}, 0, 28, 0.0f, 0.3f, TAK_None, 0.7f},
+      {"one opponent 35 degrees off", {20, 0}, 0, 35, 0.0f, 0.3f, TAK_None, 0.9f},
+      // s = 0.5 - 0.2 = 0.3: 0.9 x (1 - (0.35 + 0.5) x 0.6 x 0.36) = 0.9 x 0.8164.
+      {"under pressure", {20, 0}, 0, 999, 0.6f, 0.3f, TAK_None, 0.73476f},
+      // 0.9 x (1 - (0.1 + 0.5) x 0.6 x 0.36) = 0.9 x 0.8704.
+      {"under pressure, an attacking role", {20, 0}, 0, 999, 0.6f, 0.8f, TAK_None, 0.78336f},
+      // The ball at (37.5, 0), inside their area: no pressure term.
+      {"under pressure in their area", {37, 0}, 0, 999, 0.6f, 0.3f, TAK_None, 0.9f},
+      // RO(90) = 0.5; the cone's middle is 45, its width 90: 80 is inside, -10 outside.
+      {"sideways, free", {20, 0}, 90, 999, 0.0f, 0.3f, TAK_None, 0.65f},
+      {"sideways, an opponent at 80 degrees", {20, 0}, 90, 80, 0.0f, 0.3f, TAK_None, 0.45f},
+      {"sideways, an opponent at -10 degrees", {20, 0}, 90, -10, 0.0f, 0.3f, TAK_None, 0.65f},
+      // The goal 60 degrees off (the ball at (37.5, -15 sqrt 3)), the dribble toward -150:
+      // RO(-150) = 0.5 - 0.43301; the middle -45 lies 105 degrees from -150, its opposite 135
+      // only 75, so the cone is 135 with a width of 150: 100 is inside, -45 outside.
+      {"back, free", {37, -25.98076f}, -150, 999, 0.0f, 0.3f, TAK_None, 0.43349f},
+      {"back, an opponent at 100 degrees", {37, -25.98076f}, -150, 100, 0.0f, 0.3f, TAK_None, 0.23349f},
+      {"back, an opponent at -45 degrees", {37, -25.98076f}, -150, -45, 0.0f, 0.3f, TAK_None, 0.43349f},
+      // 0.9 x 1.05, 0.9 x 1.05, 0.9 x 1.5.
+      {"toward a tactic point", {20, 0}, 0, 999, 0.0f, 0.3f, TAK_DribblePoint, 0.945f},
+      {"toward a tactic region", {20, 0}, 0, 999, 0.0f, 0.3f, TAK_DribbleRegion, 0.945f},
+      {"hold", {20, 0}, 0, 999, 0.0f, 0.3f, TAK_Hold, 1.35f},
+      // 0.7 x 0.8164 x 0.5.
+      {"don't dribble", {20, 0}, 0, 0, 0.6f, 0.3f, TAK_DontDribble, 0.285740f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ClearPlayers();
-    Holder(c.at);
-    if (c.opponent) Opponent(3, c.at + TVector<float>(10, 0));
-    wm::FieldInfo.SetArounds();
-    BHCharacter& ch = Agent::bhcharacter;
-    ch.SetCenter(c.at, wm::FieldInfo.GetOffensiveSensitivity(c.at), wm::FieldInfo.GetDefensiveSensitivity(c.at));
-    ch.Pressure = c.pressure;
+    std::vector<TVector<float>> opponents;
+    if (c.opp_dir != 999) opponents.push_back(c.at + Polar2Vector(10.0f, c.opp_dir));
+    Scene(c.at, opponents);
+    SetAttackness(c.a);
+    Agent::bhcharacter.Pressure = c.pressure;
     wm::tacticmanager.NoneAction().kind = c.kind;
-    w.DribbleDirection = 0.0f;
-    const float RO = ch.Get_Relative_Offensive_Sensitivity(0.0f);
-    float f = std::min(0.5f * RO + 0.5f * c.e, 0.98f);
-    if (c.pressed) {
-      const float a = wm::Self.attackness();
-      const float s = wm::FieldInfo.GetDefensiveSensitivity(c.at);
-      f *= 1.0f - (0.5f * (1.0f - a) + 0.5f) * c.pressure * (0.2f * s + 0.3f);
-    }
-    EXPECT_NEAR(w.DribbleValue(), f * c.factor, 1e-4f) << "RO " << RO;
+    w.DribbleDirection = c.dd;
+    EXPECT_NEAR(w.DribbleValue(), c.value, 1e-4f);
   }
-  wm::tacticmanager.NoneAction().kind = TAK_None;
 }
 
-// The pass's weighing up to its last factors, on scenes that each take one path: the
-// receive point's sensitivities (raised to their mean with the pass direction's when
-// that is higher), the security mixed with the room at the point and around the
-// receiver, the cuts for a point in their penalty area and for a long pass while the
-// value is below 0.85, and the opponents between the point and the goal (e, counted by
-// hand: within 10, 8 and 5 m of the point, at most 60 degrees off the goal's direction).
-// The receiver is a midfielder and no tactic acts, so the value is m of the weighing
-// itself, below the cap.
-TEST_F(BallHandleTest, PassWeighingBeforeItsLastFactors) {
+// The pass's weighing up to its last factors, on scenes that each take one path:
+// RO := mean(RO(P), RO(d)) when RO(d) is higher, the same for RD, with d the pass's
+// direction from the ball (0.5 m ahead of the holder); FD the defensive sensitivity at P;
+// h = (1 - a) 0.7 FD + 0.4 and K = 0.3 FD; O the open degree at P and J twice that at the
+// receiver (an opponent r metres away covers an arc 150 - 15 (r - 1) degrees wide, 90
+// beyond 5 m, of weight 0.5 + 0.1 (6 - r), or 0.5 - (r - 6) 0.2/3 beyond 6 m; arcs that
+// overlap take the larger weight); b = (0.5 sec + K (RD - 0.5) + 0.1 (1.5 - 2 O - J)) /
+// (K + 0.6), x0.85 for P in their area and again for a pass over 8 m while below 0.85;
+// e from the opponents within 10, 8 and 5 m of P at most 60 degrees off the goal's
+// direction; g = (0.5 b^2 + 0.5 e) 0.3 + 0.7 RO; m = (b h + g) / (h + 1). The receiver
+// is a midfielder and no tactic acts, so the value is m itself, below the cap.
+TEST_F(SimpleFieldTest, PassWeighingBeforeItsLastFactors) {
   Weigher& w = Weighing();
+  const TVector<float> P15(15, 0);  // for the scenes with opponents: gdir = 0, d = 0
   const struct {
     const char* what;
     TVector<float> at, P, receiver;
-    float security, a;  // the pass's security, the agent's attackness
-    struct {
-      float d, off;  // an opponent this far from P, this many degrees off the goal's direction
-    } opponents[2];  // d 0: none
-    float e;
-    bool area_cut, far_cut;  // b is cut for the point in their penalty area, for the length
+    float security, a;
+    TVector<float> opponents[2];  // x 99: none
+    float m;
   } cases[] = {
-      {"open point behind, sure pass", {10, 0}, {1, -4}, {0, -5}, 0.9f, 0.3f, {}, 1.0f, false, false},
-      {"short pass, fair security", {10, 0}, {15, 3}, {16, 3}, 0.5f, 0.3f, {}, 1.0f, false, false},
-      {"8.5 m pass, fair security", {10, 0}, {19, 0}, {20, 1}, 0.5f, 0.3f, {}, 1.0f, false, true},
-      {"long pass, fair security", {10, 0}, {24, 4}, {25, 5}, 0.5f, 0.3f, {}, 1.0f, false, true},
-      {"sure pass into their area", {36, 0}, {40, 5}, {41, 5}, 1.0f, 0.3f, {}, 1.0f, false, false},
-      {"short pass into their area", {36, 0}, {40, 5}, {41, 5}, 0.5f, 0.3f, {}, 1.0f, true, false},
-      {"long pass into their area", {28, -4}, {40, 5}, {41, 5}, 0.5f, 0.8f, {}, 1.0f, true, true},
-      {"a back's pass out of defence", {-30, 10}, {-23, 13}, {-22, 14}, 0.7f, 0.3f, {}, 1.0f, false, false},
-      {"one opponent 9 m ahead", {10, 0}, {15, 3}, {16, 3}, 0.5f, 0.3f, {{9, 0}}, 0.7f, false, false},
-      {"two opponents 9 m ahead", {10, 0}, {15, 3}, {16, 3}, 0.5f, 0.3f, {{9, 0}, {9.5f, 10}}, 0.6f, false, false},
-      {"one opponent 7.5 m ahead", {10, 0}, {15, 3}, {16, 3}, 0.5f, 0.8f, {{7.5f, 0}}, 0.45f, false, false},
-      {"opponents 7.5 and 4 m ahead", {10, 0}, {15, 3}, {16, 3}, 0.5f, 0.3f, {{7.5f, 0}, {4, -20}}, 0.2f, false, false},
-      {"one opponent 9 m, 50 degrees off", {10, 0}, {15, 3}, {16, 3}, 0.5f, 0.3f, {{9, 50}}, 0.7f, false, false},
-      {"one opponent 9 m, 70 degrees off", {10, 0}, {15, 3}, {16, 3}, 0.5f, 0.3f, {{9, -70}}, 1.0f, false, false},
-      {"one opponent 4 m behind", {10, 0}, {15, 3}, {16, 3}, 0.5f, 0.3f, {{4, 180}}, 1.0f, false, false},
+      // d = 180: RO = RD = 0.025, RO(d) = RD(d) = 0, neither raised; FD = 0.495, h = 0.64255,
+      // K = 0.1485; b = (0.45 - 0.0705 + 0.15)/0.7485 = 0.70736, 10 m long: x0.85 = 0.60126;
+      // g = (0.18076 + 0.5) 0.3 + 0.0175 = 0.22173; m = (0.38634 + 0.22173)/1.64255.
+      {"open point behind, sure pass", {10, 0}, {0.5f, 0}, {0.5f, 0}, 0.9f, 0.3f, {{99, 0}, {99, 0}}, 0.37020f},
+      // d = 45: RO = 0.725 raised by RO(d) = 0.85355 to 0.78928; RD = 0.525 not by RD(d) = 0.5;
+      // FD = 0.395, h = 0.59355, K = 0.1185; b = (0.25 + 0.00296 + 0.15)/0.7185 = 0.56084
+      // (5.66 m); g = (0.15727 + 0.5) 0.3 + 0.55249 = 0.74967; m = (0.33289 + 0.74967)/1.59355.
+      {"short pass, fair security", {10, 0}, {14.5f, 4}, {14.5f, 4}, 0.5f, 0.3f, {{99, 0}, {99, 0}}, 0.67934f},
+      // d = 0: RO = RD = 0.95, both raised by 1 to 0.975; FD = 0.31, h = 0.5519, K = 0.093;
+      // b = (0.25 + 0.04418 + 0.15)/0.693 = 0.64095, 8.5 m long: x0.85 = 0.5448;
+      // g = (0.1484 + 0.5) 0.3 + 0.6825 = 0.87702; m = (0.30068 + 0.87702)/1.5519.
+      {"8.5 m pass, fair security", {10, 0}, {19, 0}, {19, 0}, 0.5f, 0.3f, {{99, 0}, {99, 0}}, 0.75888f},
+      // RO = RD = 1.2, not raised by 1; FD = 0.26, h = 0.5274, K = 0.078;
+      // b = (0.25 + 0.0546 + 0.15)/0.678 = 0.6705, 13.5 m long: x0.85 = 0.56993;
+      // g = (0.16241 + 0.5) 0.3 + 0.84 = 1.03872; m = (0.30058 + 1.03872)/1.5274.
+      {"long pass, fair security", {10, 0}, {24, 0}, {24, 0}, 0.5f, 0.3f, {{99, 0}, {99, 0}}, 0.87685f},
+      // As the short pass, from (36, 0): FD = 0.135, h = 0.46615, K = 0.0405;
+      // b = (0.5 + 0.00101 + 0.15)/0.6405 = 1.01641, no cut; g = (0.51654 + 0.5) 0.3 + 0.55249
+      // = 0.85746; m = (0.4738 + 0.85746)/1.46615.
+      {"sure pass into their area", {36, 0}, {40.5f, 4}, {40.5f, 4}, 1.0f, 0.3f, {{99, 0}, {99, 0}}, 0.90800f},
+      // b = (0.25 + 0.00101 + 0.15)/0.6405 = 0.62609, in their area: x0.85 = 0.53218;
+      // g = (0.14161 + 0.5) 0.3 + 0.55249 = 0.74498; m = (0.24808 + 0.74498)/1.46615.
+      {"short pass into their area", {36, 0}, {40.5f, 4}, {40.5f, 4}, 0.5f, 0.3f, {{99, 0}, {99, 0}}, 0.67732f},
+      // From (28, 0), d = 18.43: RO = 1.125 not raised by 0.97434, RD = 0.925 not by 0.81623;
+      // a = 0.8: h = 0.4189, K = 0.0405; b = (0.25 + 0.01721 + 0.15)/0.6405 = 0.65139, in their
+      // area and 12.6 m long: x0.85 x0.85 = 0.47063; g = (0.11075 + 0.5) 0.3 + 0.7875 = 0.97072;
+      // m = (0.19715 + 0.97072)/1.4189.
+      {"long pass into their area", {28, 0}, {40.5f, 4}, {40.5f, 4}, 0.5f, 0.8f, {{99, 0}, {99, 0}}, 0.82308f},
+      // As the short pass, from (-30, 0): FD = 0.795, h = 0.78955, K = 0.2385;
+      // b = (0.35 + 0.00596 + 0.15)/0.8385 = 0.60341; g = (0.18205 + 0.5) 0.3 + 0.55249 = 0.75711;
+      // m = (0.47642 + 0.75711)/1.78955.
+      {"a back's pass out of defence", {-30, 0}, {-25.5f, 4}, {-25.5f, 4}, 0.7f, 0.3f, {{99, 0}, {99, 0}}, 0.68930f},
+      // From here on P = (15, 0), the receiver there unless said: RO = RD = 0.75, both raised
+      // by 1 to 0.875; FD = 0.35, h = 0.5715, K = 0.105; b = (0.25 + 0.039375 + 0.1 (1.5 - 2 O -
+      // J))/0.705, g = (b^2 + e) 0.15 + 0.6125, m = (0.5715 b + g)/1.5715. One opponent at 9 m
+      // covers 90 degrees with 0.3: O = 0.075, J = 0.15; b = 0.40938/0.705 = 0.58067;
+      // R = 1, U = 0: e = 0.7; g = (0.33718 + 0.7) 0.15 + 0.6125 = 0.76808;
+      // m = (0.33185 + 0.76808)/1.5715.
+      {"one opponent 9 m ahead", {10, 0}, P15, P15, 0.5f, 0.3f, {{24, 0}, {99, 0}}, 0.69993f},
+      // 9 m at 0 (0.3 over -45..45) and 9.5 m at 10 (0.26667 over -35..55): O = (27 + 2.6667)
+      // /360 = 0.082407, J = 0.16481; b = 0.57647; R = 2, U = 0: e = 0.6;
+      // g = (0.33232 + 0.6) 0.15 + 0.6125 = 0.75235; m = (0.32945 + 0.75235)/1.5715.
+      {"two opponents 9 m ahead", {10, 0}, P15, P15, 0.5f, 0.3f, {{24, 0}, P15 + Polar2Vector(9.5f, 10)}, 0.68839f},
+      // 7.5 m: 90 degrees of 0.4, O = 0.1, J = 0.2; b = 0.56649; R = U = 1, W = 0:
+      // e = 0.5 - 0.05 = 0.45; g = (0.32091 + 0.45) 0.15 + 0.6125 = 0.72814; a = 0.8:
+      // h = 0.449, m = (0.25435 + 0.72814)/1.449.
+      {"one opponent 7.5 m ahead", {10, 0}, P15, P15, 0.5f, 0.8f, {{22.5f, 0}, {99, 0}}, 0.67805f},
+      // The same 55 degrees off, a = 0.3: e = 0.45 still; m = (0.32375 + 0.72814)/1.5715.
+      {"one opponent 7.5 m, 55 degrees off", {10, 0}, P15, P15, 0.5f, 0.3f, {P15 + Polar2Vector(7.5f, -55), {99, 0}},
+       0.66935f},
+      // 4 m at -20 covers -72.5..32.5 with 0.7, 7.5 m at 0 adds 32.5..45 with 0.4:
+      // O = (73.5 + 5)/360 = 0.21806, J = 0.43611; b = 0.49951; R = U = 2, W = 1:
+      // e = 0.3 - 0.1 = 0.2; g = (0.24951 + 0.2) 0.15 + 0.6125 = 0.67993;
+      // m = (0.28547 + 0.67993)/1.5715.
+      {"opponents 7.5 and 4 m ahead", {10, 0}, P15, P15, 0.5f, 0.3f, {{22.5f, 0}, P15 + Polar2Vector(4, -20)},
+       0.61431f},
+      // The same open degree as 9 m ahead; 55 degrees off is in the cone: e = 0.7 again.
+      {"one opponent 9 m, 55 degrees off", {10, 0}, P15, P15, 0.5f, 0.3f, {P15 + Polar2Vector(9, 55), {99, 0}},
+       0.69993f},
+      // 70 degrees off is not: e = 1; g = (0.33718 + 1) 0.15 + 0.6125 = 0.81308;
+      // m = (0.33185 + 0.81308)/1.5715.
+      {"one opponent 9 m, 70 degrees off", {10, 0}, P15, P15, 0.5f, 0.3f, {P15 + Polar2Vector(9, -70), {99, 0}},
+       0.72856f},
+      // 4 m behind P: 105 degrees of 0.7, O = 0.20417, J = 0.40833; b = 0.50739; e = 1;
+      // g = (0.25744 + 1) 0.15 + 0.6125 = 0.80112; m = (0.28997 + 0.80112)/1.5715.
+      {"one opponent 4 m behind", {10, 0}, P15, P15, 0.5f, 0.3f, {{11, 0}, {99, 0}}, 0.69430f},
+      // The same 4 m away, 55 degrees off: R = U = W = 1, e = 0.3 - 0.05 = 0.25;
+      // g = (0.25744 + 0.25) 0.15 + 0.6125 = 0.68862; m = (0.28997 + 0.68862)/1.5715.
+      {"one opponent 4 m, 55 degrees off", {10, 0}, P15, P15, 0.5f, 0.3f, {P15 + Polar2Vector(4, 55), {99, 0}},
+       0.62271f},
+      // The receiver at (15, 20), an opponent 3 m from him and over 13.5 m from P: O = 0,
+      // J = 2 x 120/360 x 0.8 = 0.53333; b = 0.54758; e = 1; g = (0.29984 + 1) 0.15 + 0.6125 =
+      // 0.80748; m = (0.31294 + 0.80748)/1.5715.
+      {"receiver away and marked", {10, 0}, P15, {15, 20}, 0.5f, 0.3f, {{18, 20}, {99, 0}}, 0.71296f},
+      // The receiver at (15, 20), an opponent 9 m ahead of P and 19 m from him: O = 0.075,
+      // J = 0; b = 0.60195; e = 0.7; g = (0.36234 + 0.7) 0.15 + 0.6125 = 0.77185;
+      // m = (0.34401 + 0.77185)/1.5715.
+      {"receiver away, one opponent 9 m ahead of P", {10, 0}, P15, {15, 20}, 0.5f, 0.3f, {{24, 0}, {99, 0}},
+       0.71006f},
   };
-  // The agent as number 7 of the formation, whose role's attackness each case sets.
-  const int unum = wm::Self.unum;
-  wm::Self.set_assign_no(7);
-  const int role = wm::rolemap.RoleOfNumber(7);
-  ASSERT_GE(role, 1);
-  const tActivity saved = wm::formationset.Activity[role];
-  int raised_ro = 0, raised_rd = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ClearPlayers();
-    Holder(c.at);
-    wm::formationset.Activity[role].attackness = c.a;
-    ASSERT_FLOAT_EQ(wm::Self.attackness(), c.a);
+    std::vector<TVector<float>> opponents;
+    for (const TVector<float>& p : c.opponents)
+      if (p.x != 99) opponents.push_back(p);
+    Scene(c.at, opponents);
+    SetAttackness(c.a);
     SetRole(Mate(9, c.receiver), "MC");
-    const float gdir = (wm::PitchInfo.theirgoal - c.P).Angle();
-    for (int k = 0; k < 2; ++k)
-      if (c.opponents[k].d > 0.0f) Opponent(3 + k, c.P + Polar2Vector(c.opponents[k].d, gdir + c.opponents[k].off));
     wm::FieldInfo.SetArounds();
     w.BHpass::ResetAround();
-    BHCharacter& ch = Agent::bhcharacter;
-    ch.SetCenter(wm::Self.pos, wm::FieldInfo.GetOffensiveSensitivity(wm::Self.pos),
-                 wm::FieldInfo.GetDefensiveSensitivity(wm::Self.pos));
-    wm::tacticmanager.NoneAction().kind = TAK_None;
     w.BestPass = PassInfo();
     w.BestPass.Receiver = 9;
     w.BestPass.ReceivePoint = c.P;
     w.BestPass.Direction = (c.P - wm::ball.pos).Angle();
     w.BestPass.Security = c.security;
-
-    const float value = w.PassValue();
-    // Steps 1-7 as the weighing is defined.
-    float RO = ch.Get_Relative_Offensive_Sensitivity(c.P);
-    float RD = ch.Get_Relative_Defensive_Sensitivity(c.P);
-    const float ROd = ch.Get_Relative_Offensive_Sensitivity(w.BestPass.Direction);
-    const float RDd = ch.Get_Relative_Defensive_Sensitivity(w.BestPass.Direction);
-    if (ROd > RO) RO = (RO + ROd) / 2, ++raised_ro;
-    if (RDd > RD) RD = (RD + RDd) / 2, ++raised_rd;
-    const float FD = wm::FieldInfo.GetDefensiveSensitivity(c.P);
-    const float a = wm::Self.attackness();
-    const float h = (1 - a) * 0.7f * FD + 0.4f, K = 0.3f * FD;
-    const float O = ch.Cal_OpenD_Around(c.P);
-    const float J = 2 * ch.Cal_OpenD_Around(c.receiver);
-    float b = (0.5f * c.security + K * (RD - 0.5f) + 0.1f * (1.5f - 2 * O - J)) / (K + 0.6f);
-    const bool in_area = b < 0.85f && wm::PitchInfo.their_penalty_area.IsWithin(c.P);
-    if (in_area) b *= 0.85f;
-    const bool far = b < 0.85f && (wm::ball.pos - c.P).mod() > 8.0f;
-    if (far) b *= 0.85f;
-    EXPECT_EQ(in_area, c.area_cut) << "b " << b;
-    EXPECT_EQ(far, c.far_cut) << "b " << b;
-    const float g = (0.5f * b * b + 0.5f * c.e) * 0.3f + 0.7f * RO;
-    const float m = (b * h + g) / (h + 1);
-    EXPECT_LT(m, 0.99f);
-    EXPECT_NEAR(value, m, 1e-5f) << "a " << a << " FD " << FD << " O " << O << " J " << J << " b " << b;
+    EXPECT_NEAR(w.PassValue(), c.m, 1e-4f);
   }
-  wm::formationset.Activity[role] = saved;
-  wm::Self.set_assign_no(unum);
-  // Both ways of each mean rule are taken.
-  EXPECT_GT(raised_ro, 0);
-  EXPECT_LT(raised_ro, static_cast<int>(std::size(cases)));
-  EXPECT_GT(raised_rd, 0);
-  EXPECT_LT(raised_rd, static_cast<int>(std::size(cases)));
 }
 
 // The pass's last factors on one scene (the holder at (10, 0), the receiver 9 at (25, 5),

@@ -138,13 +138,14 @@ TEST_F(ScriptTest, KickerTurnsRoundWhileTheBallIsLostAndKicksAnywayLate) {
   EXPECT_EQ(kick.type, CMD_kick);
   // Toward role 9's player, at (30, 20): 33 degrees, 23 from the body.
   EXPECT_NEAR(kick.param2, 23.2f, 3.0f);
-  // With role 9's player out of sight, toward R = (6, -2) instead: -17 degrees.
+  // With role 9's player out of sight the kick still goes where the world model has
+  // him, not toward R = (6, -2) (-17 degrees, 27 from the body).
   wm::MyTeam[8].conf = 0.0f;
   Agent::mediator.ResetBuffer();
   EXPECT_TRUE(Agent::script.trytorun());
   kick = Best();
   EXPECT_EQ(kick.type, CMD_kick);
-  EXPECT_NEAR(kick.param2, -26.9f, 3.0f);
+  EXPECT_NEAR(kick.param2, 23.2f, 3.0f);
   // The same late at step 3 without the ball in reach: step 7 from the next call.
   Agent::script = Script();
   Agent::script.enroll(ST_MySetPlay);
