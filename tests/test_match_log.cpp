@@ -371,7 +371,8 @@ TEST(MatchLogRestarts, BallPushedBeyondDecayAndNoise) {
 
 // 22 players acting in every cycle from 1 to `last`, unless `idle` says otherwise; the
 // right's 1 is a goalkeeper.
-std::string Scene(int last, bool (*idle)(char side, int unum, int time)) {
+std::string Scene(int last, bool (*idle)(char side, int unum, int time),
+                  bool (*tackles)(char side, int unum, int time) = nullptr) {
   std::vector<ScenePlayer> players;
   for (char side : {'l', 'r'})
     for (int n = 1; n <= 11; ++n) {
@@ -384,7 +385,10 @@ std::string Scene(int last, bool (*idle)(char side, int unum, int time)) {
     for (ScenePlayer& p : players) {
       const bool connected = !(p.side == 'l' && p.unum == 3 && t < 10);
       p.state = connected ? (p.unum == 1 ? 0x9 : 0x1) : 0;
-      if (connected && !idle(p.side, p.unum, t)) ++p.dash;
+      if (connected && tackles && tackles(p.side, p.unum, t))
+        ++p.tackle;
+      else if (connected && !idle(p.side, p.unum, t))
+        ++p.dash;
     }
     rcg += ShowLine(t, players);
   }
@@ -422,6 +426,30 @@ TEST(MatchLogPlayers, ShareOfCyclesWithABodyCommand) {
   EXPECT_NE(summary.find("fewest cycles with a body command: right (right) player 2, 68 of 99 (68.7 %)"),
             std::string::npos)
       << summary;
+}
+
+TEST(MatchLogPlayers, CyclesHeldByTheOwnTackleAreNotCounted) {
+  // The left's 7 tackles at 20, 40, 60 and 80 and sends nothing the server counts in the
+  // 9 steps after each (a tackle holds a player 10 steps); the left's 8 idles as long
+  // without a tackle. A step beyond the hold with no command still counts.
+  const std::string rcg = Scene(
+      100,
+      [](char side, int unum, int t) {
+        const bool after = t > 20 && t % 20 >= 1 && t % 20 <= 9;
+        if (side == 'l' && unum == 7) return after || t == 90;
+        if (side == 'l' && unum == 8) return after;
+        return false;
+      },
+      [](char side, int unum, int t) { return side == 'l' && unum == 7 && t % 20 == 0 && t <= 80; });
+  const MatchRecord m = Read(rcg, "");
+  const matchlog::PlayerFigures& tackler = m.players.at({0, 7});
+  EXPECT_EQ(tackler.cycles_frozen, 36);
+  EXPECT_EQ(tackler.cycles, 99 - 36);
+  EXPECT_EQ(tackler.cycles_with_body, 99 - 36 - 1);
+  EXPECT_EQ(m.sides[0].tackles, 4);
+  const std::vector<std::string> failures = matchlog::CheckPlayersAct(m, 0.95);
+  EXPECT_FALSE(Mentions(failures, "player 7")) << Joined(failures);
+  EXPECT_TRUE(Mentions(failures, "left (left) player 8: a body command in 63 of 99 cycles")) << Joined(failures);
 }
 
 TEST(MatchLogPlayers, PlayerThatNeverConnects) {

@@ -183,6 +183,7 @@ struct PlayerTrack {
   bool goalie = false;
   std::vector<std::pair<int, long>> body;  // (time, body commands at the last show of time)
   std::vector<long> prev;                  // counters at the previous show
+  std::vector<int> tackles;                // the steps its tackle counter grew in
 };
 
 }  // namespace
@@ -280,6 +281,7 @@ MatchRecord ReadMatch(std::istream& rcg, std::istream& rcl) {
     if (StartsWith(line, "(server_param ")) {
       decay = ServerParameter(line, "ball_decay", 0.94, 0, 1);
       m.drop_ball_time = static_cast<int>(ServerParameter(line, "drop_ball_time", 100, -1, 1e6));
+      m.tackle_cycles = static_cast<int>(ServerParameter(line, "tackle_cycles", 10, -1, 1e6));
       continue;
     }
     if (StartsWith(line, "(team ")) {
@@ -326,8 +328,10 @@ MatchRecord ReadMatch(std::istream& rcg, std::istream& rcl) {
         t.body.emplace_back(s.time, body);
       if (t.prev.size() == p.counters.size()) {
         if (p.counters[kKick] > t.prev[kKick]) kickers.emplace_back(p.side, p.unum);
-        if (p.counters[kTackle] > t.prev[kTackle])
+        if (p.counters[kTackle] > t.prev[kTackle]) {
           m.sides[p.side].tackles += static_cast<int>(p.counters[kTackle] - t.prev[kTackle]);
+          t.tackles.push_back(s.time);
+        }
       }
       t.prev = p.counters;
     }
@@ -420,6 +424,14 @@ MatchRecord ReadMatch(std::istream& rcg, std::istream& rcl) {
           excused = excused || (time >= first && time <= last);
       if (excused) {
         ++f.cycles_holding;
+        continue;
+      }
+      // A tackle in the step to T holds the player for the steps to T + 1 ... T +
+      // tackle_cycles - 1: whatever it sends then, no counter grows.
+      bool frozen = false;
+      for (int tackled : t.tackles) frozen = frozen || (time > tackled && time < tackled + m.tackle_cycles);
+      if (frozen) {
+        ++f.cycles_frozen;
         continue;
       }
       ++f.cycles;

@@ -95,6 +95,8 @@ struct PlayerFigures {
   int cycles = 0;             // steps looked at after its first show
   int cycles_with_body = 0;   // of them, steps in which a body counter grew
   int cycles_holding = 0;     // steps not looked at: the goalkeeper holds a caught ball
+  int cycles_frozen = 0;      // steps not looked at: its own tackle holds it (the server
+                              // carries out and counts no body command meanwhile)
 };
 
 struct MatchRecord {
@@ -108,6 +110,7 @@ struct MatchRecord {
   int shows = 0;
   bool time_over = false;
   int drop_ball_time = 100;  // the server's, from the game log's parameters
+  int tackle_cycles = 10;     // likewise: a tackle holds the player this many steps
   int skipped_lines = 0;              // malformed lines
   std::vector<std::string> skipped;  // the first of them, with their line numbers
 };
