@@ -52,6 +52,16 @@ bool OpponentNearBall(float dist) {
 
 float OwnMaxSpeed() { return wm::Self.player_speed_max; }
 
+// A backward run's top speed: a backward dash pushes back_dash_rate as hard as a forward
+// one.
+float BackSpeedMax() { return ServerParam::player_speed_max * std::fabs(Actions::DashGain(-1.0f)); }
+
+// The dash power that moves the agent `step` metres along its body (negative: backwards,
+// where the same power pushes back_dash_rate as hard).
+float PowerForStep(float step) {
+  return step / (Skill::action.Dashrate() * std::fabs(Actions::DashGain(step < 0.0f ? -1.0f : 1.0f)));
+}
+
 // The server turns a catch at most this far from the body either way; these limits are
 // not announced to this protocol version.
 constexpr float kMaxCatchAngle = 90.0f;
@@ -121,7 +131,7 @@ int Goalie::Smartgoalie() {
   // turned more than 90 degrees and it would ban the next one); a ball a teammate played
   // last is not caught (the kicked-out flag never sees a teammate's kick, and the catch
   // would give the opponents a free kick); and an unseen ball an opponent could have
-  // kicked since is not caught (a miss bans the next catch too).
+  // kicked since is not caught (the catch misses and bans the next one).
   if (ball.catchable() && !kicked_out && CatchInReach() && !TeammatePlayedLast() && !BallMayHaveMovedUnseen()) {
     if (CatchWait()) return OneCycleIT() ? 1 : 0;
     Catchball();
@@ -159,26 +169,11 @@ void Goalie::Dawdle() {
   GoalieRunto(TVector<float>(10.0f - HalfLength(), 0.0f), 0, ClientParam::setplay_speed, false);
 }
 
-float Goalie::CatchOffset(float distance) {
-  // The ball at distance r turned by d off the catch direction lies at (r cos d, r sin d)
-  // in the catch area, x from 0 to catchable_area_l and y within half catchable_area_w.
-  // Its margins to the far end and to the side are equal where cos d - sin d, that is
-  // sqrt(2) cos(d + 45), is (catchable_area_l - half the width) / r; nearer than that
-  // difference the ball is held best straight on.
-  const float c = (ServerParam::catch_area_l - 0.5f * ServerParam::catch_area_w) / distance;
-  if (!(c < 1.0f)) return 0.0f;
-  return std::acos(c / std::sqrt(2.0f)) * kRad2Deg - 45.0f;
-}
-
 float Goalie::CatchDirection() {
+  // Straight at the ball, clamped to the catch angles the server allows (a catch turned
+  // farther is refused).
   const float relative = NormalizeAngle(wm::ball.global_dir - wm::Self.bodyfacing);
-  // Not straight at the ball: turned off it towards the body's axis by CatchOffset, so
-  // that a ball near the catch area's far end is still held despite the error of its
-  // estimated distance, and clamped to the catch angles the server allows (a catch
-  // turned farther is refused).
-  const float offset = CatchOffset(wm::ball.distance);
-  const float aimed = relative >= 0.0f ? relative - offset : relative + offset;
-  return std::min(std::max(aimed, -kMaxCatchAngle), kMaxCatchAngle);
+  return std::min(std::max(relative, -kMaxCatchAngle), kMaxCatchAngle);
 }
 
 bool Goalie::CatchInReach() {
@@ -200,10 +195,12 @@ bool Goalie::CatchInReach() {
 bool Goalie::BallMayHaveMovedUnseen() {
   // The ball seen this cycle lies where the catch will find it: the server takes the
   // catch on the ball as it lies at the start of the cycle. An estimate carried on from
-  // an earlier sight is as good only when nobody could kick the ball since; an opponent
-  // within his kickable area of it (and a margin for the noise of both estimates) may
-  // have, and a catch of a ball that is not there misses and still bans the next catch
-  // for catch_ban_cycle cycles.
+  // an earlier sight is as good only when nobody could kick the ball since. An opponent
+  // dribbling beside the keeper does: his kick sent the ball on while the keeper's
+  // estimate still had it rolling 1.05 m away, and the catch found it 2.1 m off, 1.9 m
+  // down a catch area 1.2 m long; the miss also bans the next catch for catch_ban_cycle
+  // cycles. So no catch while an opponent stands within his kickable area of an unseen
+  // ball (and a margin for the noise of both estimates).
   const Ball& ball = wm::ball;
   if (ball.last_seen_time >= Now()) return false;
   const Player* o = OpponentNearestBall();
@@ -243,10 +240,12 @@ bool Goalie::CatchWait() const {
   if (!wm::situation.BallFree || ball.distance < 0.85f * ServerParam::catch_area_l) return false;
   const TVector<float> b1 = ball.PredictPos(1);
   if (!wm::PitchInfo.pitch_area.IsWithin(b1) || b1.x < ClientParam::safecatch_width - HalfLength()) return false;
-  // The segment of places one forward dash can take the agent to, from max_power down
-  // to the negated min_power.
+  // The segment of places one dash can take the agent to, from max_power forwards to
+  // min_power backwards (at back_dash_rate). A dash at the negated min_power would be
+  // one forwards, which with the server's min_power of -100 is the max_power dash itself
+  // and leaves no segment at all.
   const TVector<float> f = me.PredictPos(ServerParam::max_power, 1);
-  const TVector<float> k = me.PredictPos(-ServerParam::min_power, 1);
+  const TVector<float> k = me.PredictPos(ServerParam::min_power, 1);
   const Line fk = Line::FromTwoPoints(f, k);
   float g;
   if (fk.InBetween(b1, f, k)) {
@@ -266,26 +265,21 @@ bool Goalie::GoalieRunto(const TVector<float>& point, int mode, float speed, boo
   const TVector<float> d = point - me.PredictPos(1);
   const float r = (point - me.pos).mod();
   const float body = me.bodyfacing;
-  // The server clamps the dash power to [0, max]: a negative dash does not move the
-  // agent. So every run faces its target and dashes forwards, in place of running
-  // backwards (facing the threat) to a point behind the agent; modes 1 and 2 and the
-  // positioning run choose only between that turn and that dash.
-  const float a = d.Angle();
-  const float off = NormalizeAngle(a - body);
-  // Nor can a dash brake: no run is faster than the speed from which the agent coasts
-  // exactly to the point.
-  const float coast = (1.0f - me.player_decay) * (me.vel + d).mod();
-  const float s = std::min(std::fabs(speed), coast);
+  // A backward run (negative speed) faces away from the point and dashes backwards: the
+  // dash goes to the server as a backward dash and moves the agent at back_dash_rate of
+  // a forward one, so a keeper that must step back keeps facing the play.
   Behaviors& motion = Agent::motion;
   Command command;
 
   if (mode == 1 || mode == 2) {
-    float w = mode == 2 ? 0.95f * ClientParam::reliable_kickarea
-                        : (safe ? ClientParam::safecatch_width : ServerParam::catch_area_l);
+    const float w = mode == 2 ? 0.95f * ClientParam::reliable_kickarea
+                              : (safe ? ClientParam::safecatch_width : ServerParam::catch_area_l);
+    const float a = speed < 0.0f ? NormalizeAngle(d.Angle() + 180.0f) : d.Angle();
+    const float off = NormalizeAngle(a - body);
     if (std::fabs(SinDeg(off)) * r > w || std::fabs(off) > 90.0f) {
       motion.turn_to(a, command);
     } else {
-      motion.run(s, command);
+      motion.run(speed, command);
     }
     Agent::mediator.enroll(command, Action_interception, 1.0f);
     return true;
@@ -294,13 +288,49 @@ bool Goalie::GoalieRunto(const TVector<float>& point, int mode, float speed, boo
   // A positioning run.
   const float dist = d.mod();
   if (dist < std::max(wm::ball.distance / 15.0f, me.kickable_margin)) return false;
+  // No faster than the speed from which the agent coasts exactly to the point.
+  const float coast = (1.0f - me.player_decay) * (me.vel + d).mod();
+  const float s = std::fabs(speed > 0.0f ? std::min(speed, coast) : std::max(speed, -coast));
+  const bool backwards = RunBackwards(d, r, s);
+  const float a = backwards ? NormalizeAngle(d.Angle() + 180.0f) : d.Angle();
+  const float off = NormalizeAngle(a - body);
   if ((std::fabs(SinDeg(off)) * r > me.kickable_margin && std::fabs(off) > 15.0f) || std::fabs(off) > 90.0f) {
     motion.turn_to(a, command);
   } else {
-    motion.run(s, command);
+    motion.run(backwards ? -s : s, command);
   }
   Agent::mediator.enroll(command, Action_positioning_defense, 5.0f);
   return true;
+}
+
+bool Goalie::RunBackwards(const TVector<float>& d, float r, float s) const {
+  const MySelf& me = wm::Self;
+  const TVector<float> goal = wm::PitchInfo.ourgoal;
+  const TVector<float> next_control = wm::situation.NextControlBallPos();
+  const float control_cycles = wm::situation.ControlCycles;
+  const float dist = d.mod();
+  const float dir = d.Angle();
+  // Time enough before the ball is controlled far from the goal: forwards. (With s at 0
+  // the quotient is infinite and the test fails before any cycle count is formed.)
+  if (dist / s + 4.0f < control_cycles) {
+    const int n = static_cast<int>(std::floor(dist / s));
+    if (std::min((wm::ball.PredictPos(n) - goal).mod(), (next_control - goal).mod()) > 20.0f) return false;
+  }
+  // Where the ball will be controlled, seen from where the run would have taken the
+  // agent by then: behind the run, face it and back up; ahead of it, run forwards.
+  const float sens = Sensitivity(next_control);
+  if (sens < 0.95f) {
+    const TVector<float> p = me.pos + Polar2Vector(s * control_cycles, dir);
+    const float g = std::fabs(NormalizeAngle((next_control - p).Angle() - dir));
+    if (g > 110.0f) return true;
+    if (g < 70.0f) return false;
+  }
+  // By the body: the direction that needs the smaller turn.
+  const float f = std::fabs(NormalizeAngle(dir - me.bodyfacing));
+  const float b = std::fabs(NormalizeAngle(dir + 180.0f - me.bodyfacing));
+  if (std::fabs(SinDeg(f)) * r < me.kickable_margin) return b <= f;
+  const float max_turn = Skill::action.Max_TurnAng();
+  return !(sens <= 0.85f || (b >= 15.0f && (b >= max_turn || f <= max_turn)));
 }
 
 float Goalie::ballrollingtime(float speed, float distance) {
@@ -366,6 +396,7 @@ int TurnCount(const Drift& drift, float& t, Stop stop) {
 bool Goalie::GetInterceptionInfo(const TVector<float>& ball_pos, const TVector<float>& ball_vel,
                                  const TVector<float>& own_pos, const TVector<float>& own_vel, float body) {
   const float psm = ServerParam::player_speed_max;
+  const float back_psm = BackSpeedMax();
   const Rect& pitch = wm::PitchInfo.pitch_area;
   const int now = Now();
   float horizon = 35.0f;
@@ -390,16 +421,16 @@ bool Goalie::GetInterceptionInfo(const TVector<float>& ball_pos, const TVector<f
                                                                                 : ServerParam::kickable_area;
     const float a = (ball_pos - own_pos).Angle();
     const float dist = (ball_pos - own_pos).mod();
-    // With forward runs only, a ball behind needs the turn until it lies ahead: the one
-    // plan turns first; there is no second plan that backs up to the ball without
-    // turning, since a negative dash does not move the agent on this server.
-    auto stop = [&](int j, float t) {
-      return SinDeg(t) * (ball_pos - drift.pos[j]).mod() <= 0.95f * reach && t <= 90.0f;
-    };
+    auto stop = [&](int j, float t) { return SinDeg(t) * (ball_pos - drift.pos[j]).mod() <= 0.95f * reach; };
     float t = std::fabs(NormalizeAngle(a - body));
     const int j = TurnCount(drift, t, stop);
-    // Only a forward run: the server does not move the agent on a negative dash.
     AddPITinfo(Plan(std::min(dist, psm), ball_pos, 0.0f, dist / psm + j, a));
+    if (t <= 90.0f || dist >= 5.0f * psm) return true;
+    // A near ball still behind after the turns: also the run backwards to it, at the
+    // backward run's lower top speed.
+    float tb = 180.0f - t;
+    const int jb = TurnCount(drift, tb, stop);
+    AddPITinfo(Plan(-std::min(dist, back_psm), ball_pos, 0.0f, dist / back_psm + jb, a));
     return true;
   }
 
@@ -423,6 +454,7 @@ bool Goalie::GetInterceptionInfo(const TVector<float>& ball_pos, const TVector<f
     bi += vi;
     vi *= ServerParam::ball_decay;
   }
+  const TVector<float> foot = path.GetClosestPoint(own_pos);
 
   do {
     const int m = std::min(i, Drift::kSlots - 1);
@@ -433,22 +465,37 @@ bool Goalie::GetInterceptionInfo(const TVector<float>& ball_pos, const TVector<f
     // The ball runs into the drifting agent.
     if (e < reach) AddPITinfo(Plan(std::min(e, psm), bi, static_cast<float>(i), static_cast<float>(i), a));
 
+    // A backward run is weighed for a ball met within 16 cycles. From the sixth on, when
+    // the ball six cycles earlier lay beyond the agent's reach and its path passes
+    // nearest the agent close to where it started, only when the run's direction stays
+    // within 45 degrees of the ball's way in towards the point the agent backs up from.
+    bool backwards = i < 16;
+    if (backwards && i > 5) {
+      const TVector<float> q = bi - vi * 6.0f;
+      if ((q - own_pos).mod() > (i - 5) * psm + 3.0f && (foot - ball_pos).mod() < 5.0f * vi.mod()) {
+        const TVector<float> x = bi - Polar2Vector(5.0f * psm + reach, a);
+        backwards = std::fabs(NormalizeAngle(a - (q - x).Angle())) <= 45.0f;
+      }
+    }
     const float off = std::fabs(NormalizeAngle(a - body));
+    if (off < 90.0f) backwards = false;
 
-    // Dash along a from the drift slot after the turns; the plan or the unreachable note.
-    // Only forward runs are tested, never a backward run for the first cycles of a ball
-    // behind: the server does not move the agent on a negative dash.
-    auto dash_test = [&](int j, float t) {
+    // Dash along a from the drift slot after the turns (sign -1: facing away, dashing
+    // backwards, which pushes back_dash_rate as hard and tops out at the backward run's
+    // speed); the plan or the unreachable note.
+    auto dash_test = [&](int j, float t, float sign) {
+      const float top = sign > 0.0f ? psm : back_psm;
+      const float push = Skill::action.Dashrate() * std::fabs(Actions::DashGain(sign * ServerParam::max_power));
       TVector<float> q = drift.pos[j], u = drift.vel[j];
       int last = -1;
       for (int c = j + 1; c <= m; ++c) {
-        u += Polar2Vector(Skill::action.Dashrate() * ServerParam::max_power, a);
-        if (u.mod() > psm) u = u.Normalize() * psm;
+        u += Polar2Vector(push, a);
+        if (u.mod() > top) u = u.Normalize() * top;
         q += u;
         if ((q - bi).mod() < reach) last = c;
       }
       const float dd = (q - bi).mod();
-      if (static_cast<float>(i - m) < (dd - reach) / psm) {
+      if (static_cast<float>(i - m) < (dd - reach) / top) {
         if (i != 0 && dd / i < best) {
           best = dd / i;
           best_unreachable.speed = psm;
@@ -460,16 +507,21 @@ bool Goalie::GetInterceptionInfo(const TVector<float>& ball_pos, const TVector<f
       TVector<float> point = bi;
       if (t < 5.0f && vi.mod() > 1.4f) point += vi.Normalize() * (0.5f * ServerParam::kickable_area);
       const TVector<float> y = wm::Self.PredictPos(j);
-      const float speed = std::min(std::fabs(CosDeg(t) * (ball_pos - y).mod()), psm);
+      const float speed = sign * std::min(std::fabs(CosDeg(t) * (ball_pos - y).mod()), top);
       const float spare = last != -1 ? static_cast<float>(i - last)
-                                     : static_cast<float>(i - m) - std::max(0.0f, (dd - reach) / psm);
+                                     : static_cast<float>(i - m) - std::max(0.0f, (dd - reach) / top);
       AddPITinfo(Plan(speed, point, spare, static_cast<float>(i), a));
     };
     auto stop = [&](int j, float t) { return SinDeg(t) * (bi - drift.pos[j]).mod() <= reach && t <= 90.0f; };
 
     float t = off;
     const int j = TurnCount(drift, t, stop);
-    if (j <= i) dash_test(j, t);
+    if (j <= i) dash_test(j, t, 1.0f);
+    if (backwards) {
+      float tb = 180.0f - off;
+      const int jb = TurnCount(drift, tb, stop);
+      if (jb <= i) dash_test(jb, tb, -1.0f);
+    }
 
     ++i;
     bi += vi;
@@ -597,8 +649,16 @@ bool Goalie::OneCycleIT() {
   if (std::fabs(side) > 0.95f * ServerParam::catch_area_l) return false;
 
   const Actions& act = Skill::action;
-  const float a = act.Max_DashEffect();
-  const float rate = act.Dashrate();
+  // Moves are measured along the way to the ball (|along|): towards a ball behind the
+  // agent is a backward dash, which goes back_dash_rate as far as a forward one, and
+  // away from a ball ahead is one too.
+  const bool behind = along < 0.0f;
+  const float forward = act.Max_DashEffect();
+  const float backward = forward * std::fabs(Actions::DashGain(-1.0f));
+  const float a = behind ? backward : forward;  // the farthest move towards the ball
+  const float away = behind ? forward : backward;
+  // The dash power of a move x towards the ball.
+  auto power_of = [&](float x) { return PowerForStep(behind ? -x : x) * (behind ? -1.0f : 1.0f); };
   const float desired = ClientParam::desired_kickarea;
   const float no_move = 2.0f * ServerParam::max_power;
   const float dist = std::fabs(along);
@@ -611,7 +671,7 @@ bool Goalie::OneCycleIT() {
     if (g < reach) {
       power = ServerParam::max_power;
       if (g < desired)
-        power = std::max(-ServerParam::max_power, (dist - std::sqrt(desired * desired - side * side)) / rate);
+        power = std::max(-ServerParam::max_power, power_of(dist - std::sqrt(desired * desired - side * side)));
     }
   } else {
     float x;
@@ -619,7 +679,7 @@ bool Goalie::OneCycleIT() {
       x = dist;
     } else {
       const float h = std::sqrt(desired * desired - side * side);
-      const float x1 = std::min(std::max(dist - h, -a), a);
+      const float x1 = std::min(std::max(dist - h, -away), a);
       const float x2 = std::min(dist + h, a);
       const float g1 = std::sqrt((x1 - dist) * (x1 - dist) + side * side);
       const float g2 = std::sqrt((x2 - dist) * (x2 - dist) + side * side);
@@ -631,16 +691,12 @@ bool Goalie::OneCycleIT() {
         x = std::fabs(x2 - (along + w)) < std::fabs(x1 - (along + w)) ? x2 : x1;
       }
     }
-    power = x / rate;
+    power = power_of(x);
   }
   if (std::fabs(power - no_move) < 0.001f) return false;
-  // The server clamps the dash power at 0: a step backwards, or one that would hold the
-  // agent back, cannot be made. Such a step is refused (false, so the caller plans
-  // otherwise) in place of proposing a dash the server would not carry out.
-  const float dash = along < 0.0f ? -power : power;
-  if (dash <= 0.0f) return false;
+  // A negative dash goes to the server as a backward dash.
   Command command;
-  command.dash(dash);
+  command.dash(behind ? -power : power);
   Agent::mediator.enroll(command, Action_interception, 2.0f);
   return true;
 }

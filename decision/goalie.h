@@ -54,14 +54,9 @@ class Goalie {
   // Sends the catch towards the ball at once, the direction within the server's catch
   // angles.
   void Catchball();
-  // The catch direction relative to the body, within the catch angles: towards the
-  // ball, turned by CatchOffset towards the body's axis.
+  // The catch direction relative to the body: towards the ball, within the catch
+  // angles.
   static float CatchDirection();
-  // How far (degrees) the catch direction is turned off a ball at `distance`, so that
-  // the ball lies as far inside the catch area's far end as inside its side: a ball
-  // near the far end caught straight on is lost to a few centimetres of error in its
-  // estimated distance.
-  static float CatchOffset(float distance);
   // A catch this cycle would take the ball: the ball lies in the catch area that some
   // allowed catch direction gives (it is already within catchable_area_l).
   static bool CatchInReach();
@@ -82,9 +77,15 @@ class Goalie {
   // Turns the target point into a turn or a dash and proposes it. Mode 0 a positioning
   // run (nothing proposed, false, when the point is already near enough), 1 a run to
   // catch the ball, 2 a run to kick it; `safe` narrows the side offset a catch run
-  // allows to safecatch_width.
+  // allows to safecatch_width. A run to the ball at a negative speed, and a positioning
+  // run that RunBackwards sends backwards, faces away from the point and dashes
+  // backwards.
   bool GoalieRunto(const TVector<float>& point, int mode, float speed, bool safe);
   bool GoalieRunto(const TVector<float>& point, int mode, bool safe);
+  // A positioning run by `d` from the agent's next position (r from the present one) at
+  // speed s goes backwards, facing away from the point: by the time left before the
+  // ball is controlled, by where it will be controlled, or by the body's direction.
+  bool RunBackwards(const TVector<float>& d, float r, float s) const;
   // Cycles a ball kicked at `speed` needs to roll `distance` (1000: never).
   static float ballrollingtime(float speed, float distance);
 

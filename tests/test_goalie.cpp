@@ -1,6 +1,7 @@
 // The goalkeeper: rolling and shot-speed arithmetic, the top-level choice, positioning
 // runs, its own interception search, the one-step dash, the positioning geometry, and a
-// shot on goal on the server model that the keeper moves to and catches.
+// shot on goal, a ball behind the keeper and a cover point behind it on the server model,
+// which the keeper reaches by running forwards or backing up.
 #include "decision/goalie.h"
 #include "support/self_state.h"
 
@@ -32,6 +33,9 @@ constexpr float kHl = 52.5f;
 class GoalieTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The server's least dash power, as its parameters announce it: a full backward dash.
+    saved_min_power = ServerParam::min_power;
+    ServerParam::min_power = -100.0f;
     testsupport::ResetSelf();
     wm::PitchInfo.Initialize(false);
     wm::situation = Situation();
@@ -52,6 +56,8 @@ class GoalieTest : public ::testing::Test {
     keeper = Goalie();
   }
   void TearDown() override {
+    ServerParam::min_power = saved_min_power;
+    Skill::action.PreProcess();
     Agent::mediator.ResetBuffer();
     wm::Self.is_goalie = false;
     wm::situation = Situation();
@@ -104,6 +110,7 @@ class GoalieTest : public ::testing::Test {
   }
 
   Goalie keeper;
+  float saved_min_power = 0.0f;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -182,10 +189,10 @@ TEST_F(GoalieTest, CatchableBallIsCaughtAtOnceEvenWhenKickable) {
   EXPECT_TRUE(Agent::mediator.IsViewWidthSet());
 }
 
-TEST_F(GoalieTest, CatchIsSentOnlyWhereTheServersCatchAnglesReachTheBall) {
-  // The server turns a catch at most 90 degrees from the body; the catch area is 1 m
-  // wide, so a ball farther round is caught only within half a metre (less a margin)
-  // of the area's axis.
+TEST_F(GoalieTest, CatchIsSentAtTheBallOnlyWhereTheServersCatchAnglesReachIt) {
+  // The catch goes straight at the ball. The server turns a catch at most 90 degrees
+  // from the body; the catch area is 1 m wide, so a ball farther round is caught only
+  // within half a metre (less a margin) of the area's axis.
   PlaceSelf(-48.0f, 2.0f, 0.0f);
   struct Case {
     float angle, distance;  // the ball relative to the body
@@ -193,6 +200,8 @@ TEST_F(GoalieTest, CatchIsSentOnlyWhereTheServersCatchAnglesReachTheBall) {
     float direction;        // of the catch sent
   } cases[] = {
       {45.0f, 1.0f, true, 45.0f},
+      {60.0f, 1.9f, true, 60.0f},       // near the far end of the 2 m area: still at the ball
+      {-20.0f, 1.95f, true, -20.0f},
       {-90.0f, 1.1f, true, -90.0f},
       {100.0f, 1.0f, true, 90.0f},      // 0.17 m off the axis of a catch at 90
       {-110.0f, 1.1f, true, -90.0f},    // 0.38 m off it
@@ -211,40 +220,12 @@ TEST_F(GoalieTest, CatchIsSentOnlyWhereTheServersCatchAnglesReachTheBall) {
       ASSERT_FALSE(sent.empty());
       EXPECT_EQ(std::string(sent[0].c_str()), want);
     } else {
-      // Not caught: the keeper turns towards the ball to catch it next.
-      EXPECT_EQ(Best().type, CMD_turn);
+      // Not caught: the keeper steps back towards the ball behind it, still facing
+      // the play.
+      EXPECT_EQ(Best().type, CMD_dash);
+      EXPECT_LT(Best().param1, 0.0f);
     }
   }
-}
-
-TEST_F(GoalieTest, CatchAreaHoldsTheBallWithAMarginOnEverySide) {
-  // With the server's catch area of 1.2 by 1.0 m, a ball 1.18 m away caught straight on
-  // lies 2 cm inside the far end of the area, and a little error in its estimated
-  // distance loses the catch. Turned off the ball, the area holds it about 9 cm inside
-  // its end and its side alike; a near ball is caught straight on.
-  const float saved_l = ServerParam::catch_area_l;
-  ServerParam::catch_area_l = 1.2f;
-  PlaceSelf(-48.0f, 2.0f, 0.0f);
-  struct Case {
-    float angle, distance;  // the ball relative to the body
-    float margin;           // the least it must lie inside the area
-  } cases[] = {
-      {0.0f, 1.18f, 0.09f}, {60.0f, 1.15f, 0.11f}, {-30.0f, 1.1f, 0.12f},
-      {0.0f, 0.6f, 0.49f},  {-100.0f, 1.1f, 0.11f},  // beyond the catch angles
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.angle * 10 + c.distance);
-    ASSERT_TRUE(PlaceCatchableBall(c.angle, c.distance));
-    const std::vector<std::string> sent = RunKeeperSent();
-    ASSERT_FALSE(sent.empty());
-    float direction = 0.0f;
-    ASSERT_EQ(std::sscanf(sent[0].c_str(), "(catch %f)", &direction), 1) << sent[0];
-    const float turned = c.angle - direction;  // the ball off the catch direction
-    const float along = c.distance * CosDeg(turned), side = std::fabs(c.distance * SinDeg(turned));
-    const float inside = std::min({along, ServerParam::catch_area_l - along, 0.5f * ServerParam::catch_area_w - side});
-    EXPECT_GE(inside, c.margin) << direction;
-  }
-  ServerParam::catch_area_l = saved_l;
 }
 
 TEST_F(GoalieTest, BallATeammateKickedLastIsKickedNotCaught) {
@@ -431,6 +412,8 @@ TEST_F(GoalieTest, CatchWaitTable) {
       {1.8f, 0.0f, -0.3f, 0.0f, false, false},  // not free: catch now
       {1.5f, 0.0f, -0.3f, 0.0f, true, false},   // nearer than 0.85 x catch length
       {0.0f, 1.8f, 0.0f, 0.0f, true, false},    // beside: a dash along the body gains nothing
+      // Behind: a backward dash (0.42 m) brings it from 1.9 to 1.48 m, within 0.9 x 1.9.
+      {-1.9f, 0.0f, 0.0f, 0.0f, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rx + 10 * c.ry);
@@ -475,14 +458,15 @@ TEST_F(GoalieTest, RunToTheBallTurnsOrDashesBySideOffset) {
       {-40.0f, 1.9f, 1, 1.0f, true, CMD_turn},   // safecatch_width 1.32 is narrower
       {-40.0f, 1.9f, 2, 1.0f, false, CMD_turn},  // the kick reach narrower still
       {-40.0f, 0.0f, 2, 1.0f, false, CMD_dash},
-      // Straight behind: a turn whatever the sign of the speed, since a negative dash
-      // does not move the agent on the server.
-      {-50.0f, 0.0f, 1, -1.0f, false, CMD_turn},
+      // A negative speed runs backwards, facing away from the point: straight behind,
+      // a backward dash at once; a forward run to it turns first.
+      {-50.0f, 0.0f, 1, -1.0f, false, CMD_dash},
+      {-50.0f, 1.9f, 1, -1.0f, false, CMD_dash},
       {-50.0f, 0.0f, 1, 1.0f, false, CMD_turn},
-      {-40.0f, 0.0f, 1, -1.0f, false, CMD_dash},  // ahead, "backwards": a forward dash
+      {-40.0f, 0.0f, 1, -1.0f, false, CMD_turn},  // ahead: backwards means turning round
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.px + c.py * 100 + c.mode * 1000);
+    SCOPED_TRACE(c.px + c.py * 100 + c.mode * 1000 + c.speed * 10000);
     Agent::mediator.ResetBuffer();
     EXPECT_TRUE(keeper.GoalieRunto(TVector<float>(c.px, c.py), c.mode, c.speed, c.safe));
     const PrioredCommand best = Best();
@@ -490,14 +474,15 @@ TEST_F(GoalieTest, RunToTheBallTurnsOrDashesBySideOffset) {
     EXPECT_EQ(best.action_type, Action_interception);
     EXPECT_FLOAT_EQ(best.priority, 0.8f);
     if (c.type == CMD_dash) {
-      EXPECT_GT(best.param1, 0.0f);
+      EXPECT_EQ(best.param1 > 0.0f, c.speed > 0.0f);
     }
   }
 }
 
-TEST_F(GoalieTest, EveryRunFacesItsTargetAndNeverDashesBackwards) {
-  // The server clamps the dash power at 0: a run to a point behind turns first, and no
-  // run of any mode or speed sign proposes a negative dash.
+TEST_F(GoalieTest, EveryDashOfARunMovesTowardsItsTarget) {
+  // Forwards facing the point or backwards facing away from it: whatever the mode, the
+  // speed's sign and the body, a dash never takes the agent away from the point, and a
+  // run to the ball dashes backwards exactly when its speed is negative.
   for (float body : {0.0f, 90.0f, 180.0f}) {
     for (int mode = 0; mode <= 2; ++mode) {
       for (float speed : {1.0f, -1.0f}) {
@@ -512,9 +497,11 @@ TEST_F(GoalieTest, EveryRunFacesItsTargetAndNeverDashesBackwards) {
           if (!keeper.GoalieRunto(target, mode, speed, false)) continue;
           const PrioredCommand best = Best();
           ASSERT_TRUE(best.type == CMD_turn || best.type == CMD_dash);
-          if (best.type == CMD_dash) {
-            EXPECT_GT(best.param1, 0.0f);
-            EXPECT_LT(std::fabs(NormalizeAngle(dir - body)), 90.0f);
+          if (best.type != CMD_dash) continue;
+          const float push = best.param1 > 0.0f ? body : body + 180.0f;
+          EXPECT_LT(std::fabs(NormalizeAngle(dir - push)), 90.0f);
+          if (mode != 0) {
+            EXPECT_EQ(best.param1 > 0.0f, speed > 0.0f);
           }
         }
       }
@@ -522,25 +509,146 @@ TEST_F(GoalieTest, EveryRunFacesItsTargetAndNeverDashesBackwards) {
   }
 }
 
+TEST_F(GoalieTest, PositioningRunGoesBackwardsByTimeControlPointAndBody) {
+  // The keeper at (-45, 0), at rest, facing up the pitch; the ball held (so the next
+  // control point is the ball), the run at 1 m per cycle by d.
+  PlaceSelf(-45.0f, 0.0f, 0.0f);
+  wm::Self.vel = TVector<float>();
+  wm::situation.BallFree = false;
+  struct Case {
+    float bx, by;      // the ball
+    float cycles;      // ControlCycles
+    float dx, dy;      // d
+    float speed;       // the agent's speed (turns get smaller)
+    bool backwards;
+  } cases[] = {
+      // Time enough (4 + 4 < 20) and the ball 52.5 m from the goal: forwards, though
+      // the ball lies straight ahead of where the run would end.
+      {0.0f, 0.0f, 20.0f, -4.0f, 0.0f, 0.0f, false},
+      // The same with the ball 12.5 m from the goal: by the control point (sensitivity
+      // 0.90), seen from (-65, 0) it lies 180 degrees off the run: backwards.
+      {-40.0f, 0.0f, 20.0f, -4.0f, 0.0f, 0.0f, true},
+      // Little time; from (-48.54, -3.54), three cycles down the run, the ball at
+      // (-30, 0) lies 146 degrees off it: backwards, though by the body (3 m aside,
+      // sensitivity 0.70) forwards.
+      {-30.0f, 0.0f, 5.0f, -3.0f, -3.0f, 0.0f, true},
+      // From (-46, 0) the ball at (-50, 10) lies 68 degrees off the run straight back:
+      // forwards, though by the body (no offset, facing away) backwards.
+      {-50.0f, 10.0f, 1.0f, -4.0f, 0.0f, 0.0f, false},
+      // The ball at (-50, 0) is too sensitive (0.99) for the control-point rule; by the
+      // body: within the kickable margin of the body's line the smaller turn decides.
+      {-50.0f, 0.0f, 1.0f, -4.0f, 0.3f, 0.0f, true},
+      {-50.0f, 0.0f, 1.0f, 4.0f, 0.3f, 0.0f, false},
+      // Beyond the margin, at high sensitivity: backwards when facing away from the
+      // point needs less than 15 degrees of turn (12.7), forwards at 20.6.
+      {-50.0f, 0.0f, 1.0f, -4.0f, 0.9f, 0.0f, true},
+      {-50.0f, 0.0f, 1.0f, -4.0f, 1.5f, 0.0f, false},
+      // At 0.6 m per cycle a full turn is 45 degrees: 20.6 is within it and 159 is
+      // not, so backwards.
+      {-50.0f, 0.0f, 1.0f, -4.0f, 1.5f, 0.6f, true},
+      // The ball at (-47, 20) lies 80 degrees off the run from (-47.93, 0.66), and its
+      // sensitivity (0.6) is low: forwards despite the small turn.
+      {-47.0f, 20.0f, 3.0f, -4.0f, 0.9f, 0.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bx) + " " + std::to_string(c.dx) + " " + std::to_string(c.dy));
+    PlaceBall(c.bx + 45.0f, c.by);
+    wm::situation.ControlCycles = c.cycles;
+    wm::Self.speed = c.speed;
+    const TVector<float> d(c.dx, c.dy);
+    EXPECT_EQ(keeper.RunBackwards(d, d.mod(), 1.0f), c.backwards);
+  }
+  wm::Self.speed = 0.0f;
+}
+
+TEST_F(GoalieTest, PositioningRunBackwardsFacesAwayAndDashesBackwards) {
+  // The point 4 m straight behind, the ball (held) 12.5 m from the goal ahead: the
+  // keeper backs up without turning; a point behind it with the ball far up the pitch
+  // and time to spare is run to forwards, by turning first.
+  PlaceSelf(-45.0f, 0.0f, 0.0f);
+  wm::Self.vel = TVector<float>();
+  wm::situation.BallFree = false;
+  wm::situation.ControlCycles = 20.0f;
+  PlaceBall(5.0f, 0.0f);
+  ASSERT_TRUE(keeper.GoalieRunto(TVector<float>(-49.0f, 0.0f), 0, 1.0f, false));
+  PrioredCommand best = Best();
+  EXPECT_EQ(best.type, CMD_dash);
+  EXPECT_LT(best.param1, 0.0f);
+  EXPECT_EQ(best.action_type, Action_positioning_defense);
+  Agent::mediator.ResetBuffer();
+  PlaceBall(45.0f, 0.0f);
+  ASSERT_TRUE(keeper.GoalieRunto(TVector<float>(-49.0f, 0.0f), 0, 1.0f, false));
+  best = Best();
+  EXPECT_EQ(best.type, CMD_turn);
+}
+
 // ---------------------------------------------------------------------------------------
 // Interception search
 // ---------------------------------------------------------------------------------------
 
-TEST_F(GoalieTest, StillBallStraightBehindGivesOnlyAForwardPlanAfterTheTurn) {
-  // No backward plan: a negative dash does not move the agent on the server. The turn
-  // it needs first is counted in the plan's cycles.
+TEST_F(GoalieTest, StillBallStraightBehindGivesAForwardAndABackwardPlan) {
+  // 3 m straight behind: no turn counts for the forward plan (the ball lies on the
+  // body's line), 3 / 1.05 = 2.86 cycles; the backward one runs at the backward top
+  // speed 0.7 x 1.05 = 0.735, 3 / 0.735 = 4.08 cycles.
   PlaceSelf(-45.0f, 0.0f, 0.0f);
   const TVector<float> ball(-48.0f, 0.0f);
   ASSERT_TRUE(keeper.GetInterceptionInfo(ball, TVector<float>(), wm::Self.pos, TVector<float>(), 0.0f));
-  ASSERT_EQ(keeper.it_count, 1);
+  ASSERT_EQ(keeper.it_count, 2);
   EXPECT_EQ(keeper.it_table[0].point, ball);
-  EXPECT_NEAR(keeper.it_table[0].speed, ServerParam::player_speed_max, 1e-4f);
-  EXPECT_GE(keeper.it_table[0].cycles, 3.0f / ServerParam::player_speed_max + 1.0f);
-  // Farther than 5 x player_speed_max: the forward plan alone.
-  keeper.it_count = 0;
-  ASSERT_TRUE(keeper.GetInterceptionInfo(TVector<float>(-45.0f - 6.0f, 10.0f), TVector<float>(), wm::Self.pos,
+  EXPECT_EQ(keeper.it_table[1].point, ball);
+  EXPECT_NEAR(keeper.it_table[0].speed, 1.05f, 1e-4f);
+  EXPECT_NEAR(keeper.it_table[0].cycles, 2.857f, 1e-3f);
+  EXPECT_NEAR(keeper.it_table[1].speed, -0.735f, 1e-4f);
+  EXPECT_NEAR(keeper.it_table[1].cycles, 4.082f, 1e-3f);
+  EXPECT_NEAR(std::fabs(keeper.it_table[1].angle), 180.0f, 1e-3f);
+  // Farther than 5 x player_speed_max, or ahead: the forward plan alone.
+  for (const TVector<float>& far : {TVector<float>(-51.0f, 10.0f), TVector<float>(-42.0f, 0.0f)}) {
+    keeper.it_count = 0;
+    ASSERT_TRUE(keeper.GetInterceptionInfo(far, TVector<float>(), wm::Self.pos, TVector<float>(), 0.0f));
+    EXPECT_EQ(keeper.it_count, 1);
+    EXPECT_GT(keeper.it_table[0].speed, 0.0f);
+  }
+}
+
+TEST_F(GoalieTest, BallRollingAwayBehindIsMetFirstByABackwardRun) {
+  // The keeper at (-40, 0) at rest facing up the pitch; the ball 3 m behind rolls
+  // towards the goal at 0.3. Backing up (0.42, then 0.735 a cycle) from the first cycle
+  // brings it within the 2 m catch length at cycle 3, with the ball at -43.847; the
+  // forward run loses a cycle to the turn and meets it at cycle 4.
+  PlaceSelf(-40.0f, 0.0f, 0.0f);
+  ASSERT_TRUE(keeper.GetInterceptionInfo(TVector<float>(-43.0f, 0.0f), TVector<float>(-0.3f, 0.0f), wm::Self.pos,
                                          TVector<float>(), 0.0f));
-  EXPECT_EQ(keeper.it_count, 1);
+  ASSERT_GE(keeper.it_count, 3);
+  const PassiveITInfo& first = keeper.it_table[0];
+  EXPECT_EQ(first.cycles, 3.0f);
+  EXPECT_NEAR(first.speed, -0.735f, 1e-4f);
+  EXPECT_NEAR(first.point.x, -43.847f, 1e-3f);
+  EXPECT_NEAR(first.point.y, 0.0f, 1e-4f);
+  EXPECT_EQ(first.spare, 0.0f);
+  EXPECT_NEAR(std::fabs(first.angle), 180.0f, 1e-3f);
+  EXPECT_EQ(keeper.it_table[1].cycles, 4.0f);
+  EXPECT_NEAR(keeper.it_table[1].speed, 1.05f, 1e-4f);
+  EXPECT_EQ(keeper.it_table[2].cycles, 4.0f);
+  EXPECT_LT(keeper.it_table[2].speed, 0.0f);
+  // Facing the ball there is no backward plan.
+  keeper.it_count = 0;
+  ASSERT_TRUE(keeper.GetInterceptionInfo(TVector<float>(-43.0f, 0.0f), TVector<float>(-0.3f, 0.0f), wm::Self.pos,
+                                         TVector<float>(), 180.0f));
+  for (int k = 0; k < keeper.it_count; ++k) EXPECT_GT(keeper.it_table[k].speed, 0.0f) << k;
+}
+
+TEST_F(GoalieTest, NoBackwardRunToABallMetAfterFifteenCycles) {
+  // The ball 15 m behind the keeper, rolling slowly away: backing up at 0.735 a cycle it
+  // would be met from about cycle 22, but a backward run is weighed only for the first
+  // 16 cycles; the forward runs, after the turn, meet it from about cycle 16.
+  PlaceSelf(-25.0f, 0.0f, 0.0f);
+  ASSERT_TRUE(keeper.GetInterceptionInfo(TVector<float>(-40.0f, 0.0f), TVector<float>(-0.2f, 0.0f), wm::Self.pos,
+                                         TVector<float>(), 0.0f));
+  ASSERT_GT(keeper.it_count, 0);
+  for (int k = 0; k < keeper.it_count; ++k) {
+    EXPECT_GT(keeper.it_table[k].speed, 0.0f) << k;
+    EXPECT_GE(keeper.it_table[k].cycles, 15.0f) << k;
+  }
 }
 
 TEST_F(GoalieTest, BallOutsideThePitchGivesNoPlan) {
@@ -652,17 +760,22 @@ TEST_F(GoalieTest, ShotOutOfReachSendsTheKeeperToItsSafeLineCrossing) {
 // ---------------------------------------------------------------------------------------
 
 TEST_F(GoalieTest, OneStepDashTable) {
+  // A forward dash moves the agent up to 0.6 m, a backward one 0.42. Within the 0.7 m
+  // of the desired kick area a dash stops short of the ball: 0.3 m forwards is 50, 0.3 m
+  // backwards 0.3 / 0.0042 = 71.4.
   PlaceSelf(-45.0f, 0.0f, 0.0f);
-  const float a = Skill::action.Max_DashEffect();
   struct Case {
     float rx, ry;  // the ball relative to the agent, at rest
     bool dash;
-    float sign;  // of the power
+    float power;
   } cases[] = {
-      {a + 0.9f, 0.0f, true, 1.0f},      // beyond a dash, reachable after it
-      {-(a + 0.9f), 0.0f, false, 0.0f},  // the same behind: no backward dash on the server
-      {0.0f, 1.95f, false, 0.0f},       // too far aside
-      {a + 3.0f, 0.0f, false, 0.0f},    // out of reach after one dash
+      {1.5f, 0.0f, true, 100.0f},    // beyond a dash, reachable after it
+      {-1.5f, 0.0f, true, -100.0f},  // the same behind: backwards
+      {1.0f, 0.0f, true, 50.0f},
+      {-1.0f, 0.0f, true, -71.43f},
+      {0.0f, 1.95f, false, 0.0f},    // too far aside
+      {3.6f, 0.0f, false, 0.0f},     // out of reach after one dash
+      {-3.4f, 0.0f, false, 0.0f},    // 2.98 m behind after a backward dash
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rx);
@@ -672,7 +785,7 @@ TEST_F(GoalieTest, OneStepDashTable) {
     if (c.dash) {
       const PrioredCommand best = Best();
       EXPECT_EQ(best.type, CMD_dash);
-      EXPECT_EQ(best.param1 > 0.0f, c.sign > 0.0f);
+      EXPECT_NEAR(best.param1, c.power, 0.01f);
       EXPECT_FLOAT_EQ(best.priority, 1.2f);
     }
   }
@@ -687,21 +800,27 @@ TEST_F(GoalieTest, OneStepDashRefusedForABallLeavingTheAreaWithNoOpponentNear) {
 
 TEST_F(GoalieTest, OneStepDashAvoidsRunningIntoTheBall) {
   // The ball 0.4 m away and still: closing in would collide, so the move that leaves it
-  // farther away is taken. With the defaults (desired kick area 0.7, dash effect 0.6):
-  // x1 = 0.4 - 0.7 = -0.3 leaves the ball 0.7 away, x2 = min(1.1, 0.6) passes it at 0.2,
-  // inside the 0.455 of a collision: the move away, 0.3 / 0.006.
+  // farther away is taken. With the defaults (desired kick area 0.7, collision distance
+  // 0.455): x1 = 0.4 - 0.7 = -0.3 leaves the ball 0.7 away; x2, the longest move towards
+  // it, passes it.
   PlaceSelf(-45.0f, 0.0f, 0.0f);
-  // Behind the agent the move away is a forward dash.
+  // Behind the agent the move away is a forward dash, 0.3 / 0.006.
   PlaceBall(-0.4f, 0.0f);
   ASSERT_TRUE(keeper.OneCycleIT());
-  const PrioredCommand best = Best();
-  EXPECT_NEAR(best.param1, 0.3f / Skill::action.Dashrate(), 0.01f);
+  PrioredCommand best = Best();
   EXPECT_NEAR(best.param1, 50.0f, 0.01f);
-  // Ahead of it the move away would be a backward dash, which the server does not make.
+  // Ahead of it the move away is a backward dash, 0.3 / (0.7 x 0.006).
   Agent::mediator.ResetBuffer();
   PlaceBall(0.4f, 0.0f);
-  EXPECT_FALSE(keeper.OneCycleIT());
-  EXPECT_EQ(Agent::mediator.CommandCount(), 0);
+  ASSERT_TRUE(keeper.OneCycleIT());
+  best = Best();
+  EXPECT_NEAR(best.param1, -71.43f, 0.01f);
+  // 0.2 m ahead the move away, 0.5 m, is cut to the farthest backward dash, 0.42 m
+  // (x2 = 0.6 would pass 0.4 m from the ball).
+  Agent::mediator.ResetBuffer();
+  PlaceBall(0.2f, 0.0f);
+  ASSERT_TRUE(keeper.OneCycleIT());
+  EXPECT_NEAR(Best().param1, -100.0f, 0.01f);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -916,14 +1035,73 @@ class GoalieClosedLoop : public GoalieTest {
     // The keeper is alone on the pitch: the ball is his to control next.
     wm::situation.FutureController = Agent::MyNumber;
   }
-  void Act(UdpSink& sink) {
-    for (const std::string& d : sink.TakeAll()) model->receive(me, d.substr(0, d.size() - 1));
+  // Hands what the keeper sent to the model, steps it, and gives what was sent.
+  std::vector<std::string> Act(UdpSink& sink) {
+    std::vector<std::string> sent = sink.TakeAll();
+    for (const std::string& d : sent) model->receive(me, d.substr(0, d.size() - 1));
     model->step();
+    return sent;
+  }
+  // One cycle of the positioning while an opponent holds the ball.
+  std::vector<std::string> DefendWhileHeld(UdpSink& sink) {
+    Sense();
+    wm::situation.BallFree = false;
+    Agent::mediator.ResetBuffer();
+    keeper.GoalieDefense();
+    Agent::mediator.mediation();
+    return Act(sink);
+  }
+  // The backward dashes among the sent commands.
+  static int BackwardDashes(const std::vector<std::string>& sent) {
+    int n = 0;
+    for (const std::string& d : sent)
+      if (d.rfind("(dash", 0) == 0 && d.find(" 180)") != std::string::npos) ++n;
+    return n;
   }
   servermodel::Model* model = nullptr;
   int me = -1;
   float saved_catch_length = 2.0f;
 };
+
+TEST_F(GoalieClosedLoop, BallRollingBehindTheKeeperIsReachedWithoutTurningRound) {
+  // The ball rolls slowly towards the goal just behind the keeper, who faces up the
+  // pitch: it backs up after the ball, dashing backwards on the server model, until it
+  // can play it (a kick or a catch), never with its back to the play.
+  struct Case {
+    float bx, by, vx;  // the ball, rolling along -x
+  } cases[] = {
+      {-45.2f, 0.5f, -0.2f},
+      {-45.0f, -0.6f, -0.25f},
+      {-45.3f, 0.2f, -0.2f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.by);
+    NewModel();
+    model->place_player(me, {-44.0, 0.0}, 0.0);
+    model->place_ball({c.bx, c.by}, {c.vx, 0.0});
+    keeper = Goalie();
+    Skill::action.last_catch_cycle = -100;
+    UdpSink sink;
+    int backward = 0;
+    bool played = false;
+    float widest = 0.0f;
+    for (int k = 0; k < 10 && !played; ++k) {
+      Sense();
+      Agent::mediator.ResetBuffer();
+      keeper.Smartgoalie();
+      Agent::mediator.mediation();
+      const std::vector<std::string> sent = Act(sink);
+      backward += BackwardDashes(sent);
+      played = AnyStartsWith(sent, "(kick") || AnyStartsWith(sent, "(catch");
+      widest = std::max(widest, std::fabs(static_cast<float>(model->player(me).body_deg())));
+    }
+    EXPECT_TRUE(played);
+    EXPECT_GE(backward, 1);
+    EXPECT_LT(widest, 90.0f);
+    EXPECT_LT(model->player(me).pos.x, -44.3);  // it has moved back
+    EXPECT_EQ(model->score_l() + model->score_r(), 0);
+  }
+}
 
 TEST_F(GoalieClosedLoop, ShotAtTheGoalIsCoveredAndCaught) {
   struct Case {
@@ -977,9 +1155,8 @@ float SegmentDistance(const TVector<float>& p, const TVector<float>& a, const TV
 TEST_F(GoalieClosedLoop, KeeperFacingTheBallGetsBackOntoTheLineBetweenBallAndGoal) {
   // The opponents hold the ball at a few places; the keeper starts off the line between
   // ball and goal centre, facing the ball, with its place deeper behind it. On the server
-  // model, which like the real server does not move a player on a negative dash, it has
-  // to get there and settle: on that line, with nothing left to run (only the facing
-  // turn is proposed).
+  // model it has to get there and settle: on that line, with nothing left to run (only the
+  // facing turn is proposed).
   struct Case {
     float bx, by;  // the ball
     float kx, ky;  // the keeper
@@ -998,14 +1175,7 @@ TEST_F(GoalieClosedLoop, KeeperFacingTheBallGetsBackOntoTheLineBetweenBallAndGoa
     model->place_ball({c.bx, c.by}, {0.0, 0.0});
     keeper = Goalie();
     UdpSink sink;
-    for (int k = 0; k < 30; ++k) {
-      Sense();
-      wm::situation.BallFree = false;  // held by an opponent
-      Agent::mediator.ResetBuffer();
-      keeper.GoalieDefense();
-      Agent::mediator.mediation();
-      Act(sink);
-    }
+    for (int k = 0; k < 30; ++k) DefendWhileHeld(sink);
     Sense();
     wm::situation.BallFree = false;
     Agent::mediator.ResetBuffer();
@@ -1013,5 +1183,42 @@ TEST_F(GoalieClosedLoop, KeeperFacingTheBallGetsBackOntoTheLineBetweenBallAndGoa
     EXPECT_LT(SegmentDistance(wm::Self.pos, ball, goal), 1.2f);
     EXPECT_LT(wm::Self.pos.x, c.bx);
     EXPECT_EQ(Best().action_type, Action_other);
+  }
+}
+
+TEST_F(GoalieClosedLoop, KeeperTooFarOutOnTheLineBacksUpFacingTheBall) {
+  // The opponents hold the ball; the keeper stands on the line between ball and goal
+  // centre, facing the ball, but too near it. Its place lies straight behind: it backs
+  // up along the line, dashing backwards on the server model (which, like the real
+  // server, carries out a backward dash only as a dash in direction 180), without
+  // turning its back on the ball.
+  struct Case {
+    float bx, by;  // the ball
+    float ahead;   // the keeper's distance from the ball towards the goal
+  } cases[] = {{-36.0f, 0.0f, 4.0f}, {-38.0f, 6.0f, 4.0f}, {-33.0f, -2.0f, 4.0f}};
+  const TVector<float> goal(-kHl, 0.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.by);
+    NewModel();
+    const TVector<float> ball(c.bx, c.by);
+    const TVector<float> start = ball + (goal - ball).Normalize() * c.ahead;
+    model->place_player(me, {start.x, start.y}, (ball - start).Angle());
+    model->place_ball({c.bx, c.by}, {0.0, 0.0});
+    keeper = Goalie();
+    UdpSink sink;
+    int backward = 0;
+    float widest = 0.0f;  // the body's largest angle off the ball
+    for (int k = 0; k < 30; ++k) {
+      backward += BackwardDashes(DefendWhileHeld(sink));
+      const servermodel::Player& p = model->player(me);
+      const TVector<float> at(static_cast<float>(p.pos.x), static_cast<float>(p.pos.y));
+      widest = std::max(widest, std::fabs(NormalizeAngle((ball - at).Angle() - static_cast<float>(p.body_deg()))));
+    }
+    const servermodel::Player& p = model->player(me);
+    const TVector<float> end(static_cast<float>(p.pos.x), static_cast<float>(p.pos.y));
+    EXPECT_GE(backward, 1);
+    EXPECT_LE(widest, 90.5f);  // at most square to it, as the facing turn puts the keeper
+    EXPECT_GT((end - ball).mod(), c.ahead + 0.8f);  // farther back
+    EXPECT_LT(SegmentDistance(end, ball, goal), 1.2f);
   }
 }
