@@ -6,6 +6,7 @@
 #include "runtime/clientparam.h"
 #include "runtime/log.h"
 #include "runtime/serverparam.h"
+#include "skills/command.h"
 #include "skills/goingthroughspeed.h"
 
 namespace {
@@ -29,15 +30,26 @@ bool AsCycles(float x, int& k) {
   return true;
 }
 
-// The current server clamps the dash power at 0: a negative dash moves nobody. A planned
-// dash is therefore never a brake or a step backwards; such a plan counts on no dash.
-constexpr float kMinDashPower = 0.0f;
-float ServerDashPower(float power) { return std::max(kMinDashPower, power); }
+// A dash power within what the server takes.
+float Clip(float power) { return std::clamp(power, -ServerParam::max_power, ServerParam::max_power); }
 
 }  // namespace
 
 float Intercept_util::travel(float v, float n) {
   return static_cast<float>(GT_speed_utils::BallTravel(v, n));
+}
+
+float Intercept_util::DirRate(float sign) const {
+  const float body_power = (backward ? -1.0f : 1.0f) * (sign < 0.0f ? -1.0f : 1.0f);
+  return Actions::DashGain(body_power) / body_power;
+}
+
+float Intercept_util::Push(float power) const { return power * dash_rate * DirRate(power); }
+
+float Intercept_util::PowerFor(float move) const { return move / (dash_rate * DirRate(move)); }
+
+float Intercept_util::Corrected(float power, float adjust) const {
+  return PowerFor(Push(power) + adjust * dash_rate);
 }
 
 bool Intercept_util::SolveCycles(const TVector<float>& relative, float s, float reach, int& n) const {
@@ -144,7 +156,7 @@ int Intercept_util::interception_test(const Ray& ball_ray, const Ray& player_ray
 void Intercept_util::simulate_one_dash_step(TVector<float>& player_pos, TVector<float>& ball_pos,
                                             TVector<float>& player_vel, TVector<float>& ball_vel, float dir,
                                             float power) {
-  player_vel += Polar2Vector(power * dash_rate, dir);
+  player_vel += Polar2Vector(Push(power), dir);
   const float v = player_vel.mod();
   if (v > speed_max) player_vel *= speed_max / v;
   player_pos += player_vel;
@@ -161,7 +173,12 @@ bool Intercept_util::OneCycleIntercept(const TVector<float>& player_pos, const T
   const TVector<float> r = ((ball_pos + ball_vel) - (player_pos + player_vel)).Rotate(-dir);
   const float along = r.x, side = r.y;
   const float R = testonly ? reliable_area : kickable_area;
-  const float A = max_dash_effect;
+  // The moves are worked out in the frame in which the ball lies ahead: `toward` is the
+  // sign of a dash along `dir` towards it. A dash against the body goes at the back dash
+  // rate, so the largest move towards the ball (A) and away from it (away) differ.
+  const float toward = along < 0.0f ? -1.0f : 1.0f;
+  const float A = max_dash_effect * DirRate(toward);
+  const float away = max_dash_effect * DirRate(-toward);
   const float desired = ClientParam::desired_kickarea;
   if (std::fabs(side) > R || along * along + side * side > (R + A) * (R + A)) return false;
   const float ahead = std::fabs(along);
@@ -173,7 +190,7 @@ bool Intercept_util::OneCycleIntercept(const TVector<float>& player_pos, const T
     power = ServerParam::max_power;
     // Stop with the ball at the desired distance.
     if (min_dist < desired)
-      power = std::max(-ServerParam::max_power, (ahead - std::sqrt(desired * desired - side * side)) / dash_rate);
+      power = std::max(-ServerParam::max_power, toward * PowerFor(toward * (ahead - std::sqrt(desired * desired - side * side))));
   } else {
     min_dist = std::fabs(side);
     Log::rec.LogAction(kLogInterception, "maxdasheffect %.2f min_dist %.2f", A, min_dist);
@@ -183,7 +200,7 @@ bool Intercept_util::OneCycleIntercept(const TVector<float>& player_pos, const T
       x = ahead;
     } else {
       const float c = std::sqrt(desired * desired - side * side);
-      const float x1 = std::clamp(ahead - c, -A, A);
+      const float x1 = std::clamp(ahead - c, -away, A);
       const float x2 = std::min(ahead + c, A);
       auto gap = [&](float along_, float side_, float move) { return std::hypot(along_ - move, side_); };
       const float g1 = gap(ahead, side, x1), g2 = gap(ahead, side, x2);
@@ -197,19 +214,11 @@ bool Intercept_util::OneCycleIntercept(const TVector<float>& player_pos, const T
         x = n2 < n1 ? x2 : x1;
       }
     }
-    power = x / dash_rate;
+    power = toward * PowerFor(toward * x);
   }
   Log::rec.LogAction(kLogInterception, "(LastCycle) (%.2f %.2f) testonly %d", along, side, testonly ? 1 : 0);
   if (std::fabs(power - none) < 0.001f) return false;
-  if (along < 0.0f) power = -power;
-  // A brake or a step backwards is a dash the server ignores: the player drifts instead.
-  // That keeps the ball in reach when it comes near enough without a dash, else the dash
-  // along `dir` cannot do it.
-  if (power < kMinDashPower) {
-    min_dist = r.mod();
-    if (!(min_dist < R)) return false;
-    power = kMinDashPower;
-  }
+  power *= toward;  // a ball behind: a dash against `dir`
   return true;
 }
 
@@ -241,12 +250,12 @@ int Intercept_util::Close_to_ball_line_intercept(const TVector<float>& player_po
       power = first_power;
       if (i == 2) {
         const float adjust = TwoCycleAvoidEnemy_Adjust(player_pos, ball_pos, player_vel, ball_vel, dir);
-        power = ServerDashPower(power + adjust);
+        power = Corrected(power, adjust);
         Log::rec.LogAction(kLogInterception, " two cycle adjust %.2f pow %.2f", adjust, power);
       }
       return i;
     }
-    const float dash = ServerDashPower(std::min(ServerParam::max_power, (dist - s.pv.mod()) / dash_rate));
+    const float dash = Clip(PowerFor(dist - s.pv.mod()));
     simulate_one_dash_step(s.pp, s.bp, s.pv, s.bv, dir, dash);
     dist -= s.pv.mod() / decay;
     if (i == 1) first_power = dash;
@@ -297,7 +306,7 @@ int Intercept_util::OnlyDashIntercept(int n, const TVector<float>& player_pos, c
           power = full;
           if (i == 2) {
             const float adjust = TwoCycleAvoidEnemy_Adjust(player_pos, ball_pos, player_vel, ball_vel, dir);
-            power = ServerDashPower(power + adjust);
+            power = Corrected(power, adjust);
             Log::rec.LogAction(kLogInterception, " two cycle adjust %.2f pow %.2f", adjust, power);
           }
         }
@@ -306,14 +315,17 @@ int Intercept_util::OnlyDashIntercept(int n, const TVector<float>& player_pos, c
     }
     return -1;
   }
-  // The ball crosses the body line.
+  // The ball crosses the body line. A run against the body is slower: backward dashes
+  // push at the back dash rate, whose top speed lies below speed_max.
+  const float run_speed =
+      backward ? std::min(speed_max, max_dash_effect * DirRate(1.0f) / (1.0f - decay)) : speed_max;
   const Line ball_line = Line::FromRay(ball_ray), body_line = Line::FromRay(body_ray);
   if (ball_line.SameSlope(body_line)) return -1;
   const TVector<float> X = ball_line.intersection(body_line);
   float d_b = (X - ball_pos).mod();
   float d_p = (X - player_pos).mod();
   const float speed = ball_vel.mod();
-  if (d_p > speed_max * n + kickable_area) return -1;
+  if (d_p > run_speed * n + kickable_area) return -1;
   if (d_b > travel(speed, static_cast<float>(n)) + kickable_area) {  // the ball is late
     if (testonly || !opp_far || d_p <= 1.5f) return -1;
     if (std::fabs(NormalizeAngle(dir - (X - player_pos).Angle(), -180.0f)) >= 90.0f) return -1;
@@ -322,7 +334,7 @@ int Intercept_util::OnlyDashIntercept(int n, const TVector<float>& player_pos, c
   }
   if (!ball_ray.InRightDir(X) || !body_ray.InRightDir(X)) return -1;
   int k = 0;
-  if (!AsCycles((d_p - kickable_area) / speed_max, k) || !std::isfinite(d_b)) return -1;
+  if (!AsCycles((d_p - kickable_area) / run_speed, k) || !std::isfinite(d_b)) return -1;
   State s{player_pos, ball_pos, player_vel, ball_vel};
   for (int i = 0; i < k; ++i) {
     const TVector<float> from = s.pp;
@@ -418,15 +430,24 @@ bool Intercept_util::getcloseballinterceptioninfo(const TVector<float>& player_p
   };
   if (r < 0) {
     if (r <= -2 && !testonly && opp_far) wait_cycles = 4 - r;
-    // No run backwards: the current server clamps the dash power at 0, so a player asked
-    // to dash backwards stands still while the plan counts him nearer each cycle (he
-    // would stand for the whole of a five-cycle plan and let the ball pass). The
-    // turn-and-dash search decides instead.
-    if (TurnDashIntercept(5, player_pos, ball_pos, player_vel, ball_vel, body, info, testonly) == -1) {
-      Log::rec.LogAction(kLogInterception, "No CloseBall");
-      return false;
+    {
+      // Dashes along body + 180 are backward dashes of the body.
+      backward = true;
+      r = OnlyDashIntercept(5, player_pos, ball_pos, player_vel, ball_vel, body + 180.0f, power, testonly);
+      backward = false;
     }
-    return true;
+    if (r < 0) {
+      if (TurnDashIntercept(5, player_pos, ball_pos, player_vel, ball_vel, body, info, testonly) == -1) {
+        Log::rec.LogAction(kLogInterception, "No CloseBall");
+        return false;
+      }
+      return true;
+    }
+    const float m = min_dist;
+    if (patch(m, 0.0f)) return true;
+    info.fixed = true;
+    info.power = -power;  // along the body: a backward dash
+    Log::rec.LogAction(kLogInterception, "(close_ball) backward Only dash %.2f", info.power);
   } else {
     const float m = min_dist;
     if (patch(m, 0.15f)) return true;

@@ -8,9 +8,10 @@
 // of the first cycle. The motion parameters of the player being estimated are loaded
 // before each estimate (Interception::SetITPlayer, Interception::SetSelfIT).
 //
-// Motion model: per cycle a player's dash adds power x dash_rate along its direction,
-// the velocity is cut to speed_max, the player moves by it and it decays by `decay`;
-// the ball moves by its velocity, which then decays by the server's ball_decay.
+// Motion model: per cycle a player's dash adds power x dash_rate along its direction (a
+// dash against the body, which goes to the server as direction 180, at the back dash
+// rate of that), the velocity is cut to speed_max, the player moves by it and it decays
+// by `decay`; the ball moves by its velocity, which then decays by the server's ball_decay.
 #ifndef SKILLS_INTERCEPT_UTIL_H
 #define SKILLS_INTERCEPT_UTIL_H
 
@@ -66,7 +67,7 @@ class Intercept_util {
                         const TVector<float>& player_vel, const TVector<float>& ball_vel, float body,
                         InterceptionInfo& info, bool flag);
   // Whether one dash along `dir` brings the ball into reach next cycle; `power` the dash
-  // (never below 0: the server moves nobody on a negative dash).
+  // (negative: against `dir`).
   bool OneCycleIntercept(const TVector<float>& player_pos, const TVector<float>& ball_pos,
                          const TVector<float>& player_vel, const TVector<float>& ball_vel, float dir, float& power,
                          bool testonly);
@@ -75,7 +76,8 @@ class Intercept_util {
   int Close_to_ball_line_intercept(const TVector<float>& player_pos, const TVector<float>& ball_pos,
                                    const TVector<float>& player_vel, const TVector<float>& ball_vel, float dir,
                                    float dist, float& power, int limit, bool testonly);
-  // The power correction of a two-cycle plan that keeps the ball from colliding.
+  // The power correction of a two-cycle plan that keeps the ball from colliding, in power
+  // of a dash at the full rate (see Corrected).
   float TwoCycleAvoidEnemy_Adjust(const TVector<float>& player_pos, const TVector<float>& ball_pos,
                                   const TVector<float>& player_vel, const TVector<float>& ball_vel, float dir);
   // One cycle of the motion model with a dash of the given power along `dir`.
@@ -98,6 +100,18 @@ class Intercept_util {
   int wait_cycles = -1;   // cycles after which a ball that runs past comes back into reach
 
  protected:
+  // Set while the close-ball search dashes along body + 180: its dashes along the searched
+  // direction are then backward dashes of the body.
+  bool backward = false;
+  // The share of a dash's push that the server carries out, for a dash of this sign along
+  // the searched direction: 1 along the body, the back dash rate against it.
+  float DirRate(float sign) const;
+  // The speed gain along the searched direction of a dash of `power` along it, and the
+  // power that gives a gain of `move`.
+  float Push(float power) const;
+  float PowerFor(float move) const;
+  // The dash that pushes as much as `power` plus what the correction `adjust` is worth.
+  float Corrected(float power, float adjust) const;
   // The solver's cycles n = integer part of (solution + 0.99) and the point the ball
   // reaches in n cycles from `from` at speed s along dir; false when n is out of range.
   bool SolveCycles(const TVector<float>& relative, float s, float reach, int& n) const;

@@ -98,24 +98,40 @@ TEST(InterceptUtil, StraightRunTest) {
   EXPECT_LE(info.cycles, 6.0f);
 }
 
+// One dash along the body (direction 0) from rest, a still ball on the body line: a
+// full dash moves 0.6 forward, a backward one (direction 180 to the server) 0.42.
 TEST(InterceptUtil, OneCycleAndBodyLine) {
+  struct Case {
+    const char* what;
+    float ball_x;
+    bool testonly, reached;
+    float power;
+  } cases[] = {
+      // After a full dash the ball lies at the desired 0.7.
+      {"1.3 m ahead", 1.3f, false, true, 100.0f},
+      // A full backward dash leaves it 1.08 away, within 1.085.
+      {"1.5 m behind", -1.5f, false, true, -100.0f},
+      // 1.18 away after the backward dash.
+      {"1.6 m behind", -1.6f, false, false, 0.0f},
+      // 0.2 m nearer puts it at 0.7: 0.2 / (0.006 x 0.7).
+      {"0.9 m behind", -0.9f, false, true, -47.619f},
+      // Nearer than the desired distance: a brake of 0.05 m, backwards at 0.7.
+      {"0.65 m ahead", 0.65f, false, true, -11.905f},
+      // The test-only searches count on 1.0 m: 1.35 - 0.42 gives 0.93, 1.45 - 0.42 gives 1.03.
+      {"1.35 m behind, test only", -1.35f, true, true, 0.0f},
+      {"1.45 m behind, test only", -1.45f, true, false, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Intercept_util u = DefaultUtil();
+    float power = 0.0f;
+    ASSERT_EQ(u.OneCycleIntercept(TVector<float>(), TVector<float>(c.ball_x, 0), TVector<float>(), TVector<float>(),
+                                  0.0f, power, c.testonly),
+              c.reached);
+    if (c.reached && !c.testonly) { EXPECT_NEAR(power, c.power, 0.01f); }
+  }
   Intercept_util u = DefaultUtil();
   float power;
-  // The ball 1.3 m ahead: after the fullest dash (0.6) it lies at the desired 0.7.
-  ASSERT_TRUE(u.OneCycleIntercept(TVector<float>(), TVector<float>(1.3f, 0), TVector<float>(), TVector<float>(), 0.0f,
-                                  power, false));
-  EXPECT_FLOAT_EQ(power, ServerParam::max_power);
-  // Behind the player: no dash along the body reaches it (the server ignores a negative
-  // dash); one that comes into reach by itself needs none.
-  EXPECT_FALSE(u.OneCycleIntercept(TVector<float>(), TVector<float>(-1.5f, 0), TVector<float>(), TVector<float>(),
-                                   0.0f, power, false));
-  ASSERT_TRUE(u.OneCycleIntercept(TVector<float>(), TVector<float>(-0.9f, 0), TVector<float>(), TVector<float>(), 0.0f,
-                                  power, false));
-  EXPECT_FLOAT_EQ(power, 0.0f);
-  // Ahead, nearer than the desired distance after a full dash: no brake, no dash.
-  ASSERT_TRUE(u.OneCycleIntercept(TVector<float>(), TVector<float>(0.65f, 0), TVector<float>(), TVector<float>(), 0.0f,
-                                  power, false));
-  EXPECT_FLOAT_EQ(power, 0.0f);
   // One cycle allowed, the ball on the body line out of reach: no.
   EXPECT_EQ(u.OnlyDashIntercept(1, TVector<float>(), TVector<float>(5, 0), TVector<float>(), TVector<float>(-0.5f, 0),
                                 0.0f, power, false),
@@ -126,9 +142,9 @@ TEST(InterceptUtil, OneCycleAndBodyLine) {
 }
 
 TEST(InterceptUtil, CloseBallDashesLeaveTheBallInReach) {
-  // Over a seeded spread of close balls: every exact one-cycle dash, replayed through
-  // the motion model as the server clamps it, leaves the ball within the kickable area; multi-cycle dashes
-  // replayed at full power along the body reach it within the cycles promised.
+  // Over a seeded spread of close balls: every exact one-cycle dash, replayed as the
+  // server carries it out (power clamped to 100; a negative one backwards at 0.7 of the
+  // push), leaves the ball within the kickable area.
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> ub(-3.0f, 3.0f), uv(-1.2f, 1.2f), upv(-0.3f, 0.3f);
   int ones = 0, backs = 0;
@@ -137,28 +153,35 @@ TEST(InterceptUtil, CloseBallDashesLeaveTheBallInReach) {
     const TVector<float> bp(ub(rng), ub(rng)), bv(uv(rng), uv(rng)), pv(upv(rng), upv(rng));
     InterceptionInfo info;
     if (!u.getcloseballinterceptioninfo(TVector<float>(), bp, pv, bv, 0.0f, info, false)) continue;
-    if (!info.fixed || info.angle != 360.0f) continue;
+    if (!info.fixed || info.angle != 360.0f || info.cycles != 1.0f) continue;
     if (info.power < 0.0f) ++backs;
-    if (info.cycles != 1.0f) continue;
-    TVector<float> p, v = pv, b = bp, w = bv;
-    // Replayed as the server takes it: the power clamped to [0, 100].
-    u.simulate_one_dash_step(p, b, v, w, 0.0f, std::max(0.0f, std::min(100.0f, info.power)));
+    const float size = std::min(100.0f, std::fabs(info.power));
+    TVector<float> v = pv + TVector<float>(info.power < 0.0f ? -0.7f * size * 0.006f : size * 0.006f, 0.0f);
+    if (v.mod() > u.speed_max) v *= u.speed_max / v.mod();
+    const TVector<float> p = v, b = bp + bv;
     EXPECT_LT((b - p).mod(), u.kickable_area + 1e-3) << bp.x << "," << bp.y << " " << bv.x << "," << bv.y;
     ++ones;
   }
   EXPECT_GT(ones, 50);
-  EXPECT_EQ(backs, 0);  // no dash the server ignores
+  EXPECT_GT(backs, 20);
 }
 
 class InterceptionTable : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The real server's smallest power, which bounds a backward dash (the compiled default
+    // is smaller).
+    ServerParam::min_power = -100.0f;
     ASSERT_TRUE(testsupport::ResetInterceptionScene());
     for (Player& p : wm::MyTeam) p.conf = 0.0f;
     for (Player& p : wm::TheirTeam) p.conf = 0.0f;
   }
-  void TearDown() override { wm::SetCurrentCycle(0); }
+  void TearDown() override {
+    wm::SetCurrentCycle(0);
+    ServerParam::min_power = saved_min_power;
+  }
   Interception& it = Skill::interception;
+  const float saved_min_power = ServerParam::min_power;
 };
 
 TEST_F(InterceptionTable, ControlProbability) {
@@ -351,11 +374,16 @@ bool SenseTruth(const servermodel::Model& model, int me) {
   return (wm::ball.pos - s.pos).mod() < s.kickable_area;
 }
 
-// Sends the command to the server model and plays one cycle.
-void Play(servermodel::Model& model, int me, const Command& cmd, testsupport::UdpSink& sink) {
+// Sends the command to the server model and plays one cycle; gives the text sent.
+std::string Play(servermodel::Model& model, int me, const Command& cmd, testsupport::UdpSink& sink) {
   Skill::action.execute(cmd);
-  for (const std::string& d : sink.TakeAll()) model.receive(me, d.substr(0, d.size() - 1));
+  std::string sent;
+  for (const std::string& d : sink.TakeAll()) {
+    model.receive(me, d.substr(0, d.size() - 1));
+    sent += d.substr(0, d.size() - 1);
+  }
   model.step();
+  return sent;
 }
 
 // A ball rolling towards the agent on the server model: the agent runs the plan each
@@ -387,20 +415,28 @@ TEST_F(InterceptionTable, ClosedLoopOnTheServerModel) {
   }
 }
 
-// A close ball the agent plans for with a one-cycle dash along his body, on the server
-// model: no plan is a negative dash (the server clamps the power at 0 and moves nobody),
-// and the agent gets the ball. A still ball just behind him was planned as a dash
-// backwards sent every cycle while he stood; one just ahead, nearer than the desired
-// distance after a full dash, as a braking dash that the server ignored.
-TEST_F(InterceptionTable, CloseBallIsReachedWithoutANegativeDash) {
+// Close balls on the server model, the agent at rest facing along x: the plan's first
+// dash goes to the server as written below, and the agent, planning afresh each cycle,
+// has the ball within his kickable area after the cycles first planned. A ball behind
+// him is met by dashes backwards (direction 180), each moving him 0.7 of a forward one.
+TEST_F(InterceptionTable, CloseBallIsReachedByTheDashesThePlanSends) {
   struct Case {
     const char* what;
     double bx, by, vx, vy;
+    const char* first;  // the first command sent
+    float cycles;       // planned first
+    double after_one;   // the ball's distance after the first cycle, or < 0
   };
   const Case cases[] = {
-      {"still, 1.4 m behind", -1.4, 0.2, 0.0, 0.0},
-      {"rolling away behind", -1.3, -0.3, -0.1, 0.0},
-      {"still, 0.65 m ahead", 0.65, 0.1, 0.0, 0.0},
+      // A full backward dash moves 0.42: 1.5 - 0.42 = 1.08 is within 1.085.
+      {"still, 1.5 m behind", -1.5, 0.0, 0.0, 0.0, "(dash 100.00 180)", 1.0f, 1.08},
+      // Not in one (1.18 is left); two full backward dashes move 0.42 + 0.588 = 1.008.
+      {"still, 1.6 m behind", -1.6, 0.0, 0.0, 0.0, "(dash 100.00 180)", 2.0f, 1.18},
+      // Three: 0.42, 1.008 and 1.663 m; after two the ball is 1.19 away.
+      {"still, 2.2 m behind", -2.2, 0.0, 0.0, 0.0, "(dash 100.00 180)", 3.0f, 1.78},
+      // Ahead, nearer than the desired 0.7: a small step back leaves it at 0.7.
+      {"still, 0.65 m ahead", 0.65, 0.1, 0.0, 0.0, nullptr, 1.0f, 0.7},
+      {"rolling away behind", -1.3, -0.3, -0.1, 0.0, nullptr, 0.0f, -1.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -408,8 +444,10 @@ TEST_F(InterceptionTable, CloseBallIsReachedWithoutANegativeDash) {
     const std::unique_ptr<servermodel::Model> game = AgentAloneOnTheModel(0, {c.bx, c.by}, {c.vx, c.vy}, me);
     servermodel::Model& model = *game;
     testsupport::UdpSink sink;
+    float planned = 0.0f;
+    int used = 0;
     bool reached = false;
-    for (int used = 0; used < 8 && !reached; ++used) {
+    for (; used < 8 && !(used > 0 && reached); ++used) {
       wm::SetCurrentCycle(1000 + used);
       SenseTruth(model, me);
       Skill::action.PreProcess();
@@ -417,20 +455,130 @@ TEST_F(InterceptionTable, CloseBallIsReachedWithoutANegativeDash) {
       it.SetInterceptionInfo(true);
       Command cmd;
       it.intercept(wm::Self.IT_inf, cmd);
-      if (cmd.type == CMD_dash) {
-        EXPECT_GE(cmd.param1, 0.0f) << used;
-      }
-      Play(model, me, cmd, sink);
+      const std::string sent = Play(model, me, cmd, sink);
       reached = SenseTruth(model, me);
+      if (used > 0) continue;
+      planned = wm::Self.IT_inf.cycles;
+      ASSERT_EQ(cmd.type, CMD_dash);
+      // Every backward dash goes out as a size and direction 180, none as a negative power.
+      EXPECT_EQ(sent.find("(dash -"), std::string::npos) << sent;
+      if (cmd.param1 < 0.0f) {
+        EXPECT_NE(sent.find(" 180)"), std::string::npos) << sent;
+      }
+      if (c.first != nullptr) { EXPECT_EQ(sent, c.first); }
+      if (c.cycles > 0.0f) { EXPECT_FLOAT_EQ(planned, c.cycles); }
+      if (c.after_one >= 0.0) { EXPECT_NEAR((wm::ball.pos - wm::Self.pos).mod(), c.after_one, 0.005); }
     }
     EXPECT_TRUE(reached);
+    EXPECT_LE(static_cast<float>(used), planned);
   }
 }
 
+// Over a seeded spread of close balls on the server model, the agent at rest facing
+// along x: every plan of two or more dashes backwards goes out as "(dash P 180)" with P
+// the plan's size, and the agent, planning afresh each cycle, gets the ball. Within the
+// cycles first planned, or up to two more where a later plan turns him: the turn-and-dash
+// search counts on a whole turn, which the server's inertia cuts short for a player
+// already moving.
+TEST_F(InterceptionTable, EveryPlanOfBackwardDashesGetsTheBall) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> ub(-3.0, 3.0), uv(-1.2, 1.2);
+  int plans = 0;
+  for (int k = 0; k < 1500 && plans < 60; ++k) {
+    const servermodel::Vec bp{ub(rng), ub(rng)}, bv{uv(rng), uv(rng)};
+    int me = 0;
+    const std::unique_ptr<servermodel::Model> game = AgentAloneOnTheModel(0, bp, bv, me);
+    servermodel::Model& model = *game;
+    if (SenseTruth(model, me)) continue;
+    wm::SetCurrentCycle(1000);
+    Skill::action.PreProcess();
+    wm::FieldInfo.SetArounds();
+    it.SetInterceptionInfo(true);
+    const InterceptionInfo plan = wm::Self.IT_inf;
+    if (!plan.fixed || plan.angle != 360.0f || plan.power >= 0.0f || plan.cycles < 2.0f) continue;
+    ++plans;
+    SCOPED_TRACE(std::to_string(bp.x) + "," + std::to_string(bp.y) + " " + std::to_string(bv.x) + "," +
+                 std::to_string(bv.y));
+    testsupport::UdpSink sink;
+    Command cmd;
+    it.intercept(plan, cmd);
+    char want[40];
+    std::snprintf(want, sizeof want, "(dash %.2f 180)", -plan.power);
+    EXPECT_EQ(Play(model, me, cmd, sink), want);
+    int used = 1;
+    bool turned = false;
+    for (; used < 10 && !SenseTruth(model, me); ++used) {
+      wm::SetCurrentCycle(1000 + used);
+      Skill::action.PreProcess();
+      wm::FieldInfo.SetArounds();
+      it.SetInterceptionInfo(true);
+      it.intercept(wm::Self.IT_inf, cmd);
+      turned = turned || cmd.type == CMD_turn;
+      Play(model, me, cmd, sink);
+    }
+    EXPECT_LE(static_cast<float>(used), plan.cycles + (turned ? 2.0f : 0.0f));
+  }
+  EXPECT_GE(plans, 30);
+}
+
+// The text of a dash of power p on this server: a negative one is a dash of -p in
+// direction 180.
+std::string DashText(int p) {
+  return p < 0 ? "(dash " + std::to_string(-p) + " 180)" : "(dash " + std::to_string(p) + ")";
+}
+
+// The turn-and-dash search over a seeded spread of close balls, each plan played on the
+// server model, the player at rest facing along x (so the turn is whole): the turn, then
+// each cycle the dash that brings the ball within the kickable area if any power does
+// (all are tried on a copy of the model), else a full dash. Every plan found gets the
+// ball in the cycles it counts, the turn included.
+TEST_F(InterceptionTable, TurnDashPlansGetTheBallOnTheServerModel) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> ub(-3.5, 3.5), uv(-1.6, 1.6);
+  const double reach = ServerParam::ball_size + ServerParam::player_size + ServerParam::kickable_margin;
+  auto in_reach = [&](const servermodel::Model& m, int me) {
+    const servermodel::Vec a = m.player(me).pos, b = m.ball().pos;
+    return std::hypot(a.x - b.x, a.y - b.y) < reach;
+  };
+  int plans = 0;
+  for (int k = 0; k < 3000 && plans < 150; ++k) {
+    const servermodel::Vec bp{ub(rng), ub(rng)}, bv{uv(rng), uv(rng)};
+    Intercept_util u = testsupport::DefaultUtil();
+    u.opp_far = k % 3 != 0;
+    InterceptionInfo info;
+    const int n = k % 2 == 0 ? 5 : 3;
+    const TVector<float> ball(static_cast<float>(bp.x), static_cast<float>(bp.y));
+    const TVector<float> vel(static_cast<float>(bv.x), static_cast<float>(bv.y));
+    if ((ball - TVector<float>()).mod() < u.kickable_area) continue;
+    if (u.TurnDashIntercept(n, TVector<float>(), ball, TVector<float>(), vel, 0.0f, info, false) < 0) continue;
+    ++plans;
+    SCOPED_TRACE(std::to_string(bp.x) + "," + std::to_string(bp.y) + " " + std::to_string(bv.x) + "," +
+                 std::to_string(bv.y));
+    int me = 0;
+    const std::unique_ptr<servermodel::Model> game = AgentAloneOnTheModel(0, bp, bv, me);
+    servermodel::Model& model = *game;
+    model.receive(me, "(turn " + std::to_string(NormalizeAngle(info.angle, -180.0f)) + ")");
+    model.step();
+    int used = 1;
+    for (; used < 10 && !in_reach(model, me); ++used) {
+      int p = -100;
+      for (; p <= 100; ++p) {
+        servermodel::Model trial = model;
+        trial.receive(me, DashText(p));
+        trial.step();
+        if (in_reach(trial, me)) break;
+      }
+      model.receive(me, DashText(p <= 100 ? p : 100));
+      model.step();
+    }
+    EXPECT_LE(static_cast<float>(used), info.cycles);
+  }
+  EXPECT_GE(plans, 100);
+}
+
 // A pass that runs behind the receiver's back, close to him; an opponent stands farther
-// from its path. A back goes for it and gets it before the opponent can: with a plan that
-// needs him to dash backwards he would stand still (the server moves nobody on a negative
-// dash) while his count ran down, and let the ball pass to the opponent.
+// from its path. A back goes for it and gets it before the opponent can (with dashes
+// backwards, which the server carries out only when sent as direction 180).
 TEST_F(InterceptionTable, ReceiverNearestThePathGoesForABallBehindHim) {
   struct Case {
     const char* what;
