@@ -400,14 +400,19 @@ TEST(MatchLogPlayers, ShareOfCyclesWithABodyCommand) {
     if (side == 'l' && unum == 5) return t >= 50 && t < 60;  // 10 of 99 cycles idle
     if (side == 'l' && unum == 6) return t >= 50 && t < 55;  // 5 idle: 94.9 %, enough at 90 %
     if (side == 'r' && (unum == 1 || unum == 2)) return t >= 31 && t <= 61;  // hold the ball
+    if (side == 'l' && unum == 1) return t >= 72 && t <= 91;  // wait at the goal kick
     return false;
   });
-  // The right's goalkeeper catches at 29 and puts the ball in play at 60.
+  // The right's goalkeeper catches at 29 and puts the ball in play at 60; the left's
+  // waits at its goal kick from 70 to 90.
   const std::string rcl =
-      "29,0\t(referee goalie_catch_ball_r)\n29,0\t(referee free_kick_r)\n60,0\t(referee play_on)\n";
+      "29,0\t(referee goalie_catch_ball_r)\n29,0\t(referee free_kick_r)\n60,0\t(referee play_on)\n"
+      "70,0\t(referee goal_kick_l)\n90,0\t(referee play_on)\n";
   const MatchRecord m = Read(rcg, rcl);
   EXPECT_EQ(m.players.at({1, 1}).cycles_holding, 31);
   EXPECT_EQ(m.players.at({1, 1}).cycles_with_body, m.players.at({1, 1}).cycles);
+  EXPECT_EQ(m.players.at({0, 1}).cycles_holding, 20);
+  EXPECT_EQ(m.players.at({0, 1}).cycles_with_body, m.players.at({0, 1}).cycles);
   EXPECT_EQ(m.players.at({1, 2}).cycles_holding, 0);  // only the goalkeeper may wait
 
   const std::vector<std::string> strict = matchlog::CheckPlayersAct(m, 0.95);

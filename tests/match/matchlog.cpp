@@ -396,13 +396,17 @@ MatchRecord ReadMatch(std::istream& rcg, std::istream& rcl) {
     }
   }
   for (Restart& r : m.restarts) r.taker_side = TakerSide(r, m);
-  // A goalkeeper that has caught the ball may hold it without moving until it kicks: from
-  // the step after the catch to the step that puts the ball in play, its cycles are not
-  // counted. Everyone else is counted in every step after it connected.
+  // A goalkeeper that has caught the ball may hold it without moving until it kicks, and
+  // at its own side's goal kick it stands at the ball, facing where it will kick, and
+  // waits for its teammates to take their places: from the step after the catch or the
+  // award to the step that puts the ball in play, its cycles are not counted. Everyone
+  // else is counted in every step after it connected.
   std::array<std::vector<std::pair<int, int>>, 2> holding;  // per side: (first, last) step
   for (size_t i = 0; i < m.referee.size(); ++i) {
     const RefereeCall& c = m.referee[i];
-    if (!StartsWith(c.word, "goalie_catch_ball_") || c.word.size() != 19) continue;
+    const bool caught = StartsWith(c.word, "goalie_catch_ball_") && c.word.size() == 19;
+    const bool goal_kick = StartsWith(c.word, "goal_kick_") && c.word.size() == 11;
+    if (!caught && !goal_kick) continue;
     int last = m.last_cycle;
     for (size_t j = i + 1; j < m.referee.size(); ++j)
       if (m.referee[j].word == "play_on" || EndsUntaken(m.referee[j].word)) {
