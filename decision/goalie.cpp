@@ -56,12 +56,6 @@ float OwnMaxSpeed() { return wm::Self.player_speed_max; }
 // one.
 float BackSpeedMax() { return ServerParam::player_speed_max * std::fabs(Actions::DashGain(-1.0f)); }
 
-// The dash power that moves the agent `step` metres along its body (negative: backwards,
-// where the same power pushes back_dash_rate as hard).
-float PowerForStep(float step) {
-  return step / (Skill::action.Dashrate() * std::fabs(Actions::DashGain(step < 0.0f ? -1.0f : 1.0f)));
-}
-
 // The server turns a catch at most this far from the body either way; these limits are
 // not announced to this protocol version.
 constexpr float kMaxCatchAngle = 90.0f;
@@ -657,8 +651,12 @@ bool Goalie::OneCycleIT() {
   const float backward = forward * std::fabs(Actions::DashGain(-1.0f));
   const float a = behind ? backward : forward;  // the farthest move towards the ball
   const float away = behind ? forward : backward;
-  // The dash power of a move x towards the ball.
-  auto power_of = [&](float x) { return PowerForStep(behind ? -x : x) * (behind ? -1.0f : 1.0f); };
+  // The dash power of a move x towards the ball (a step of -x along the body when the
+  // ball is behind), as a power along the way to the ball.
+  const float rate = act.Dashrate();
+  auto power_of = [&](float x) {
+    return behind ? -Actions::DashPower(-x / rate) : Actions::DashPower(x / rate);
+  };
   const float desired = ClientParam::desired_kickarea;
   const float no_move = 2.0f * ServerParam::max_power;
   const float dist = std::fabs(along);
