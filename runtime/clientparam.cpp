@@ -72,7 +72,6 @@ float ClientParam::catcharea_compensation = 1.5f;
 float ClientParam::def_concern_area = 15.0f;
 float ClientParam::VW_Narrowfactor = 1.1f;
 float ClientParam::selfvel_mingap = 0.06f;
-float ClientParam::negativepower_factor = 2.0f;
 float ClientParam::different_distance = 3.5f;
 float ClientParam::identify_min_conf = 0.2f;
 float ClientParam::too_different_distance = 10.0f;

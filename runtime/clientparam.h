@@ -112,7 +112,6 @@ class ClientParam {
   static float def_concern_area;
   static float VW_Narrowfactor;
   static float selfvel_mingap;
-  static float negativepower_factor;
   static float different_distance;
   static float identify_min_conf;
   static float too_different_distance;
