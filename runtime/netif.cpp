@@ -23,31 +23,12 @@ namespace {
 
 enum class Receipt { Taken, Empty, Dropped, WouldBlock, Failed };
 
-bool is_loopback(in_addr address) { return (ntohl(address.s_addr) >> 24) == 127; }
-
-// Whether the address is one of this machine's: a loopback address, or one that a
-// socket can be bound to (the kernel refuses to bind to any other).
-bool is_this_machine(in_addr address) {
-  if (is_loopback(address)) return true;
-  int probe = socket(AF_INET, SOCK_DGRAM, 0);
-  if (probe < 0) return false;
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_addr = address;
-  local.sin_port = htons(0);
-  const bool own = bind(probe, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
-  close(probe);
-  return own;
-}
-
 // Whether a datagram from this source is the server's (see Socket): before the reply to
-// the init has fixed the peer, any port of the server's machine; afterwards only the
-// fixed address and port.
+// the init has fixed the peer, whatever comes first; afterwards only the fixed address
+// and port.
 bool from_server(const Socket* socket, const sockaddr_in& from) {
-  if (socket->peer_locked.load())
-    return from.sin_addr.s_addr == socket->server_host.load() && from.sin_port == socket->server_port.load();
-  if (from.sin_addr.s_addr == socket->server_host.load()) return true;
-  return socket->server_local && is_this_machine(from.sin_addr);
+  if (!socket->peer_locked.load()) return true;
+  return from.sin_addr.s_addr == socket->server_host.load() && from.sin_port == socket->server_port.load();
 }
 
 // Reads one datagram, taking it only from the server; the first one fixes the peer.
@@ -111,7 +92,6 @@ Socket* Network::init_connection(const char* host, int port) {
   Socket* link = new Socket;
   link->fd = fd;
   link->server_host.store(address.s_addr);
-  link->server_local = is_this_machine(address);
   link->server_port.store(htons(static_cast<std::uint16_t>(port)));
   return link;
 }

@@ -10,20 +10,21 @@
 
 // One link. Commands go to the server address, which starts as the configured host and
 // port. The server answers the init (or reconnect) command from a port of its own, and
-// a server on this machine may answer from any of the machine's addresses: a host name
-// that maps to 127.0.1.1 is answered from 127.0.0.1. So the first datagram from the
-// server's machine (from the configured address, or, when that address is this
-// machine's own, from any loopback or own address) fixes both the address and the
-// port; from then on only datagrams from exactly that address and port are taken and
-// anything else is dropped. The server sends every message of a match from the one
-// port that answered the init, so following that reply is following the server, and a
-// datagram from another program can neither move the command port nor be read as the
-// server's.
+// not always from the address it was reached at: its kernel picks the reply's source
+// address by the route back, so a host name that maps to 127.0.1.1 is answered from
+// 127.0.0.1, and a server machine with several addresses (an alias, a second name, a
+// secondary address on one interface) may answer from another of them. So the first
+// datagram, from wherever it comes, fixes both the address and the port; from then on
+// only datagrams from exactly that address and port are taken and anything else is
+// dropped. The server sends every message of a match from the one port that answered
+// the init, so following that reply is following the server, and a datagram from
+// another program after it can neither move the command port nor be read as the
+// server's. A stray datagram that came first would not be an init reply, and start-up
+// would report it and stop.
 struct Socket {
   int fd = -1;
   std::atomic<std::uint32_t> server_host{0};  // the server's IPv4 address, network order
   std::atomic<std::uint16_t> server_port{0};  // where commands go, network order
-  bool server_local = false;                // the configured address is this machine's
   std::atomic<bool> peer_locked{false};     // the reply to the init has fixed the peer
   std::atomic<bool> closing{false};         // the link is being shut down
 };

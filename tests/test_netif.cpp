@@ -150,24 +150,36 @@ TEST(Network, ALocalServerMayAnswerFromAnotherLoopbackAddress) {
   delete link;
 }
 
-// A server elsewhere must answer from the address it was reached at: a datagram from this
-// machine is not its reply.
-TEST(Network, ARemoteServerIsHeardOnlyFromItsOwnAddress) {
+// A server machine elsewhere with several addresses may answer from another of them than
+// the one it was reached at (127.0.0.1 stands in for that other address here): the reply
+// is taken and becomes the peer, commands follow it, and nothing from anywhere else is
+// taken after it.
+TEST(Network, ARemoteServerMayAnswerFromAnotherOfItsAddresses) {
   Socket* link = Network::init_connection("192.0.2.1", 6000);  // a documentation address
   ASSERT_NE(link, nullptr);
   sockaddr_in client{};
   socklen_t len = sizeof client;
   ASSERT_EQ(getsockname(link->fd, reinterpret_cast<sockaddr*>(&client), &len), 0);
   inet_aton("127.0.0.1", &client.sin_addr);
-  Peer local;
-  local.send_to(client, std::string("(init l 1 before_kick_off)\0", 27));
-  // The receive gives up after 100 ms instead of blocking: the local datagram is dropped
-  // and then nothing arrives.
-  timeval timeout{0, 100000};
-  ASSERT_EQ(setsockopt(link->fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout), 0);
+  Peer reply_port("127.0.0.1");
+  reply_port.send_to(client, std::string("(init l 1 before_kick_off)\0", 27));
   char buffer[StringBuffer::size];
-  EXPECT_EQ(Network::receive_message(buffer, link), 0);
-  EXPECT_FALSE(link->peer_locked.load());
+  ASSERT_TRUE(Network::wait_message(buffer, link));
+  EXPECT_STREQ(buffer, "(init l 1 before_kick_off)");
+  EXPECT_TRUE(link->peer_locked.load());
+  EXPECT_EQ(link->server_host.load(), htonl(INADDR_LOOPBACK));
+  EXPECT_EQ(link->server_port.load(), htons(static_cast<std::uint16_t>(reply_port.port)));
+  Network::send_message("(probe)", link);
+  EXPECT_EQ(reply_port.receive(), std::string("(probe)", 8));
+
+  Peer other_port("127.0.0.1");
+  Peer other_address("127.0.0.2", reply_port.port);
+  other_port.send_to(client, std::string("(hear 1 referee time_over)\0", 27));
+  other_address.send_to(client, std::string("(hear 1 referee goal_r_1)\0", 26));
+  reply_port.send_to(client, std::string("(sense_body 1)\0", 15));
+  ASSERT_EQ(Network::receive_message(buffer, link), 1);
+  EXPECT_STREQ(buffer, "(sense_body 1)");
+  EXPECT_EQ(link->server_port.load(), htons(static_cast<std::uint16_t>(reply_port.port)));
   Network::close_connection(link);
   delete link;
 }
