@@ -396,10 +396,9 @@ int tTacticManager::ReadTactics(const char* text) {
 bool tTacticManager::Init() { return Init(ClientParam::crazy_file); }
 
 bool tTacticManager::Init(const char* path) {
-  // An empty option names no tactic file: the match is played without tactics, and
-  // there is nothing to report.
-  if (!FileNamed(path)) return false;
-  std::FILE* file = std::fopen(path, "rb");
+  // A file that cannot be read, an empty name among them, is reported and the match is
+  // played without tactics. A null name never reaches fopen.
+  std::FILE* file = FileNamed(path) ? std::fopen(path, "rb") : nullptr;
   if (file == nullptr) {
     my_error("Read Crazy File failed!!");
     return false;

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -672,9 +674,10 @@ TEST(WorldStartUp, LoadsTheFormationNetworksAndNamesTheRoles) {
   testsupport::ResetWorld();
 }
 
-// A player started with none of its world files named (no formation, role types or
-// networks) says nothing about them at start-up.
-TEST(WorldStartUp, UnnamedFilesAreNotReported) {
+// A player started with none of its world files named says nothing about the formation
+// or the role types (it plays without them), but reports each network it could not load,
+// in the order of loading, an empty name being a file that cannot be read.
+TEST(WorldStartUp, UnnamedFormationFilesAreSilentAndUnnamedNetworksReported) {
   testsupport::ResetWorld();
   Agent::MyNumber = 3;
   wm::situation.MySide = 'l';
@@ -689,7 +692,17 @@ TEST(WorldStartUp, UnnamedFilesAreNotReported) {
   }
   testing::internal::CaptureStdout();
   wm::InitializeObjs();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  const std::string console = testing::internal::GetCapturedStdout();
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = console.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(console.substr(at, end - at));
+  const char* reported[] = {"load weight file  failed", "load weight file  failed", "load weightfile  failed",
+                            "load weightfile  failed"};
+  ASSERT_EQ(lines.size(), std::size(reported)) << console;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::string& line = lines[k];
+    EXPECT_EQ(line.substr(line.size() - std::strlen(reported[k])), reported[k]) << console;
+  }
   for (std::size_t k = 0; k < kept.size(); ++k) std::snprintf(options[k], 100, "%s", kept[k].c_str());
   CBitAuditory::general_point = nullptr;
   wm::formation = Formation();

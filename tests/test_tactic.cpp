@@ -513,11 +513,13 @@ TEST(TacticReader, MissingFileIsReportedAndLeavesTheManagerAlone) {
   const std::string console = testing::internal::GetCapturedStdout();
   EXPECT_NE(console.find("Read Crazy File failed!!"), std::string::npos) << console;
   EXPECT_EQ(manager.count, 1);
-  // No file named: played without tactics, and nothing to report.
+  // No file named is a file that cannot be read: reported the same way, played without
+  // tactics, and a null name is never opened.
   for (const char* unnamed : {"", static_cast<const char*>(nullptr)}) {
     testing::internal::CaptureStdout();
     EXPECT_FALSE(manager.Init(unnamed));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const std::string reported = testing::internal::GetCapturedStdout();
+    EXPECT_NE(reported.find("Read Crazy File failed!!"), std::string::npos) << reported;
     EXPECT_EQ(manager.count, 1);
   }
 }

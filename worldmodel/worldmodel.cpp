@@ -145,10 +145,10 @@ void InitializeObjs() {
   UnknownMyPlayerList.SetKind(PS_Mine);
   UnknownTheirPlayerList.SetKind(PS_Theirs);
   TeamlessPlayerList.SetKind(PS_Unknown);
-  // The networks; one that cannot be read stays unloaded and the match goes on. A named
-  // file that fails is reported; an empty option names no file to miss.
+  // The networks; one that cannot be read (an empty option among them) is reported,
+  // stays unloaded, and the match goes on.
   auto load = [](BPN& net, const char* path, const char* what) {
-    if (!net.RestoreNet(path) && FileNamed(path)) my_error("load %s %s failed", what, path);
+    if (!net.RestoreNet(path)) my_error("load %s %s failed", what, path != nullptr ? path : "");
   };
   load(formation.FMDefense, ClientParam::FM_defense_weightfile, "weight file");
   load(formation.FMOffense, ClientParam::FM_offense_weightfile, "weight file");
