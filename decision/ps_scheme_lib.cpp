@@ -326,15 +326,13 @@ void PS_AllBackfielder_Defence::PS_AllBackfielder_Defence_Ponder(PositionScheme*
     TVector<float> X;
     if (Ray(N.pos, N.vel.Angle()).intersection(across, X)) {
       s->Target = X;
-      // Inside his path by his kickable margin, towards the middle on either wing; in the
-      // middle band (|y| <= 6.5) the point stays on his path. The mirror of the right
-      // wing's shift is taken for the left wing, in place of a shift towards +y for every
-      // point below y 6.5: that would push a back on the left wing out of the path and
-      // move one in the middle off it, and would undo the right wing's shift for a point
-      // just above 6.5.
+      // Shifted by his kickable margin: a point above y 6.5 moves down by it, and then
+      // any point below 6.5 moves up by it. So a point on the left wing and one in the
+      // middle band move towards +y, one well out on the right moves towards the middle,
+      // and one just above 6.5 (within a margin of it) ends back on his path.
       float y = s->Target.y;
       if (y > 6.5f) y -= N.kickable_margin;
-      else if (y < -6.5f) y += N.kickable_margin;
+      if (y < 6.5f) y += N.kickable_margin;
       s->Target.y = y;
     }
   }

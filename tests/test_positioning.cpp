@@ -1354,14 +1354,16 @@ TEST_F(RunScene, SetPlaySupportLeavesOutTheTaker) {
 }
 
 // The backs drop to the line x = -47 and stand in the path of a runner coming at them,
-// inside it by his kickable margin on either wing, straight in it in the middle.
+// shifted by his kickable margin: down for a point above y 6.5, then up for any point
+// below 6.5. Well out on the right that is down, everywhere below 6.5 up, and a point
+// just above 6.5 comes down and goes up again, back on his path.
 TEST_F(RunScene, BacksDropIntoTheRunnersPath) {
   Me(2, "DL", -40, -5);
   PositionScheme* s = PS_AllBackfielder_Defence::Generate();
   struct Case {
     float y;       // the runner's y, running straight at the own goal line
-    float target;  // where the back stands on x = -47
-  } cases[] = {{-12.0f, -12.0f}, {12.0f, 12.0f}, {2.0f, 2.0f}};
+    float shift;   // where the back stands on x = -47: y + shift x his kickable margin
+  } cases[] = {{-12.0f, 1.0f}, {12.0f, -1.0f}, {2.0f, 1.0f}, {-2.0f, 1.0f}, {6.8f, 0.0f}};
   int t = 300;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.y);
@@ -1372,13 +1374,12 @@ TEST_F(RunScene, BacksDropIntoTheRunnersPath) {
     N.speed = 0.8f;
     N.vel_conf = 1.0f;
     const float km = N.kickable_margin;
-    ASSERT_GT(km, 0.1f);
+    ASSERT_GT(km, 0.3f);  // 6.8 minus the margin falls below 6.5
     wm::Self.pos = TVector<float>(-40, c.y + 3.0f);  // within 5.5 m of him
     wm::FieldInfo.SetArounds();
     PS_AllBackfielder_Defence::PS_AllBackfielder_Defence_Ponder(s);
     EXPECT_NEAR(s->Target.x, -47.0f, 1e-3f);
-    const float inside = c.y > 6.5f ? -km : (c.y < -6.5f ? km : 0.0f);
-    EXPECT_NEAR(s->Target.y, c.target + inside, 1e-3f);
+    EXPECT_NEAR(s->Target.y, c.y + c.shift * km, 1e-3f);
   }
   delete s;
 }
