@@ -35,7 +35,7 @@ class Scenario {
   static int Slot(int t) { return ((t % kCells) + kCells) % kCells; }
 
   Cell line_[kCells];
-  Cell spare_[kCells];  // a second ring of the same shape, kept for later use
+  Cell spare_[kCells];  // a second ring of the same shape; nothing writes or reads it
 };
 
 #endif

@@ -52,7 +52,10 @@ bool SimBallHandle::AssumeTeammatePass(int n) {
     const Player& p = wm::GetPlayer(number);
     AddConsiderPlayer(MakeConsidered(number, p, p.pos - P));
   }
-  // The agent too is placed against where teammate n gets the ball.
+  // The agent too is placed against P, where teammate n gets the ball, like everyone
+  // else here, and not against the ball's present position: FinishAddPlayer adds P back
+  // to every relative position, so a place taken against the ball would put the agent
+  // off by the ball's way to P.
   AddConsiderPlayer(MakeConsidered(Agent::MyNumber, wm::Self, wm::Self.pos - P));
   AddConsiderPlayer(MakeConsidered(n, mate, TVector<float>()));
   FinishAddPlayer();

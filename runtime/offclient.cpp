@@ -124,6 +124,7 @@ void ViewChange(const char* text) {
   replay_time = UniformTime{seconds, micros};
   World::stopwatch.TimeEvent(0);
   replay_time = now;
+  // The live rule: the new width's sight interval plus (not minus) the ms from sense_body to stamp.
   Perceptron::sensory.PredictAfterViewChange(width);
 }
 
