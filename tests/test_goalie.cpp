@@ -402,12 +402,11 @@ TEST_F(GoalieTest, StepBeforeCatchSendsNoCatchAndReturnsTheStepResult) {
   UdpSink sink;
   const int r = keeper.Smartgoalie();
   EXPECT_FALSE(AnyStartsWith(sink.TakeAll(), "(catch"));
-  EXPECT_EQ(r, Agent::mediator.CommandCount() > 0 ? 1 : 0);
-  if (r == 1) {
-    const PrioredCommand best = Best();
-    EXPECT_EQ(best.action_type, Action_interception);
-    EXPECT_FLOAT_EQ(best.priority, 0.4f + 0.4f * 2.0f);
-  }
+  EXPECT_EQ(r, 1);
+  EXPECT_GT(Agent::mediator.CommandCount(), 0);
+  const PrioredCommand best = Best();
+  EXPECT_EQ(best.action_type, Action_interception);
+  EXPECT_FLOAT_EQ(best.priority, 0.4f + 0.4f * 2.0f);
 }
 
 TEST_F(GoalieTest, CatchWaitTable) {
