@@ -101,6 +101,15 @@ class GoalieTest : public ::testing::Test {
     Skill::action.last_catch_cycle = -100;
     return wm::ball.catchable();
   }
+  // The interception plan for the ball met at `cycles`, by a forward or a backward run;
+  // null when there is none.
+  const PassiveITInfo* PlanAt(float cycles, bool forward) const {
+    for (int k = 0; k < keeper.it_count; ++k) {
+      const PassiveITInfo& p = keeper.it_table[k];
+      if (p.cycles == cycles && (p.speed > 0.0f) == forward) return &p;
+    }
+    return nullptr;
+  }
   // Runs the keeper on empty proposals and gives what it sent at once.
   std::vector<std::string> RunKeeperSent() {
     Agent::mediator.ResetBuffer();
@@ -393,12 +402,11 @@ TEST_F(GoalieTest, StepBeforeCatchSendsNoCatchAndReturnsTheStepResult) {
   UdpSink sink;
   const int r = keeper.Smartgoalie();
   EXPECT_FALSE(AnyStartsWith(sink.TakeAll(), "(catch"));
-  EXPECT_EQ(r, Agent::mediator.CommandCount() > 0 ? 1 : 0);
-  if (r == 1) {
-    const PrioredCommand best = Best();
-    EXPECT_EQ(best.action_type, Action_interception);
-    EXPECT_FLOAT_EQ(best.priority, 0.4f + 0.4f * 2.0f);
-  }
+  EXPECT_EQ(r, 1);
+  EXPECT_GT(Agent::mediator.CommandCount(), 0);
+  const PrioredCommand best = Best();
+  EXPECT_EQ(best.action_type, Action_interception);
+  EXPECT_FLOAT_EQ(best.priority, 0.4f + 0.4f * 2.0f);
 }
 
 TEST_F(GoalieTest, CatchWaitTable) {
@@ -648,6 +656,82 @@ TEST_F(GoalieTest, NoBackwardRunToABallMetAfterFifteenCycles) {
   for (int k = 0; k < keeper.it_count; ++k) {
     EXPECT_GT(keeper.it_table[k].speed, 0.0f) << k;
     EXPECT_GE(keeper.it_table[k].cycles, 15.0f) << k;
+  }
+}
+
+// The keeper at (-42, 0) at rest facing up the pitch, the ball passing behind it. At
+// rest one turn brings the body round, so the forward run, a turn and five dashes, covers
+// 0.6 + 4 x 1.05 = 4.8 m by cycle 6. The backward run dashes at once when the ball lies
+// within the 2 m catch length of the line straight back, covering 0.42 + 5 x 0.735 =
+// 4.095 m by cycle 6, and after a turn otherwise, 0.42 + 4 x 0.735 = 3.36 m. The ball at
+// cycle 6 is b6 = b0 + 5.1688 v0 (the sum of 0.94^c over six cycles), rolling at
+// v6 = 0.6899 v0. From the sixth cycle on, the backward run is weighed only along the
+// ball's way in when the ball six cycles earlier, taken as q = b6 - 6 v6, lies beyond
+// 1.05 + 3 m and the ball's line passes nearest the keeper within 5 |v6| of the start:
+// the run's direction must stay within 45 degrees of the one from x = b6 - 7.25 m along
+// the run (5 x 1.05 + the 2 m reach) to q.
+TEST_F(GoalieTest, BackwardRunFromTheSixthCycleStaysNearTheBallsWayIn) {
+  struct Case {
+    const char* what;
+    float bx, by, vx, vy;
+    float x6, y6;  // the ball at cycle 6
+    bool backward5, backward6, backward7;
+  } cases[] = {
+      // b6 5.69 m off, 0.19 m beside the line straight back. q = (-43.133, 4.367), 4.51 m
+      // off; the line is nearest at (-44.75, 2.75), 3.89 m from the start, within
+      // 5 x 1.073; from x = (-40.440, 0.051) to q is 122 degrees, the run -178: 60 apart,
+      // no backward run. Cycle 5 is not judged (4.92 m off, within 0.42 + 4 x 0.735 + 2);
+      // at cycle 7 q = (-44.165, 3.335) lies within 2 x 1.05 + 3 m, and the backward run
+      // is weighed again.
+      {"crossing close behind", -42.0f, 5.5f, -1.1f, -1.1f, -47.686f, -0.186f, true, false, true},
+      // b6 5.09 m off, 2.42 m beside the line straight back: a turn, then 3.36 m. q =
+      // (-42.892, 4.485), 4.57 m off; the line is nearest at (-44.165, 3.75), 2.5 m from
+      // the start, within 5 x 0.690; from x = (-40.096, -1.027) to q is 117 degrees, the
+      // run 152: 35 apart, the backward run stays. At cycle 5 the turn leaves 2.625 m,
+      // short of the 4.74 m less the reach.
+      {"leaving from beside the keeper", -42.0f, 5.0f, -0.866f, -0.5f, -46.476f, 2.416f, false, true, true},
+      // b6 5.18 m off, 1.34 m beside the line straight back. q = (-47, 6.941), 8.55 m off,
+      // but the line is nearest at (-47, 0), 9 m from the start, beyond 5 x 1.380: the
+      // backward run stays, though from x = (-39.996, 0.536) to q is 138 degrees, 57 from
+      // the run's -165.
+      {"coming in from the side", -47.0f, 9.0f, 0.0f, -2.0f, -47.0f, -1.338f, true, true, true},
+  };
+  PlaceSelf(-42.0f, 0.0f, 0.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    keeper.it_count = 0;
+    ASSERT_TRUE(keeper.GetInterceptionInfo(TVector<float>(c.bx, c.by), TVector<float>(c.vx, c.vy), wm::Self.pos,
+                                           TVector<float>(), 0.0f));
+    const PassiveITInfo* forward = PlanAt(6.0f, true);
+    ASSERT_NE(forward, nullptr);
+    EXPECT_NEAR(forward->point.x, c.x6, 1e-3f);
+    EXPECT_NEAR(forward->point.y, c.y6, 1e-3f);
+    EXPECT_NEAR(forward->speed, 1.05f, 1e-4f);
+    EXPECT_EQ(PlanAt(5.0f, false) != nullptr, c.backward5);
+    EXPECT_EQ(PlanAt(7.0f, false) != nullptr, c.backward7);
+    const PassiveITInfo* backward = PlanAt(6.0f, false);
+    EXPECT_EQ(backward != nullptr, c.backward6);
+    if (backward != nullptr) {
+      EXPECT_EQ(backward->point, forward->point);
+      EXPECT_NEAR(backward->speed, -0.735f, 1e-4f);
+      EXPECT_EQ(backward->spare, 0.0f);
+    }
+  }
+}
+
+TEST_F(GoalieTest, BackwardRunIsWeighedUpToTheFifteenthCycle) {
+  // The ball leaving from beside the keeper at (-42, 0), as above: from cycle 6 on it
+  // lies within the backward run's reach every cycle (at cycle 15 at (-50.728, -0.039),
+  // 8.73 m off against 4.095 + 9 x 0.735 + 2 = 12.71 m; at 16 at (-51.070, -0.237),
+  // 9.07 m against 13.45 m), but a backward run is weighed only up to cycle 15. The
+  // forward runs go on.
+  PlaceSelf(-42.0f, 0.0f, 0.0f);
+  ASSERT_TRUE(keeper.GetInterceptionInfo(TVector<float>(-42.0f, 5.0f), TVector<float>(-0.866f, -0.5f), wm::Self.pos,
+                                         TVector<float>(), 0.0f));
+  for (int i = 6; i <= 20; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NE(PlanAt(static_cast<float>(i), true), nullptr);
+    EXPECT_EQ(PlanAt(static_cast<float>(i), false) != nullptr, i < 16);
   }
 }
 

@@ -1,6 +1,7 @@
-// The look control: which look requests and view widths fixed scenes give, the
-// ball-valid count along the ball's path, the field scan, and on the server model a
-// player holding the ball that keeps it and looks all around.
+// The look control: where the agent will be after the cycle's body command, which look
+// requests and view widths fixed scenes give, the ball-valid count along the ball's
+// path, the field scan, and on the server model a player holding the ball that keeps it
+// and looks all around.
 #include "skills/visualsystem.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,41 @@ TEST_F(VisualTest, FixedViewTakesTheNeckToItsRange) {
     EXPECT_EQ(sent[1], fixed ? "(turn_neck -60.00)" : "(turn_neck 60.00)");
   }
   vs.fixed_view = VisualSystem::FixedView{};
+}
+
+// The look decision judges the ball's nearness from where the agent will be after this
+// cycle's body command: its drift, and a dash's push along the body (a backward dash at
+// back_dash_rate of the forward one).
+TEST_F(VisualTest, NextPositionIsTheDriftPlusTheDashsPushAlongTheBody) {
+  wm::Self.pos = TVector<float>(3.0f, -2.0f);
+  wm::Self.vel = TVector<float>(0.3f, 0.1f);
+  wm::Self.bodyfacing = 30.0f;
+  wm::Self.effort = 0.8f;
+  PutBall(60.0f, 10.0f, 0);
+  // From (3, -2) drifting (0.3, 0.1) to (3.3, -1.9); a dash of 30 pushes
+  // 30 x 0.006 x 0.8 = 0.144 along the body's 30 degrees, one of -30 pushes 0.7 of that,
+  // 0.1008, the other way.
+  struct Case {
+    const char* what;
+    CMDType type;
+    float param;
+    float x, y;
+  } cases[] = {
+      {"forward dash", CMD_dash, 30.0f, 3.3f + 0.144f * 0.8660f, -1.9f + 0.144f * 0.5f},
+      {"backward dash", CMD_dash, -30.0f, 3.3f - 0.1008f * 0.8660f, -1.9f - 0.1008f * 0.5f},
+      {"turn", CMD_turn, 30.0f, 3.3f, -1.9f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Agent::mediator.ResetBuffer();
+    Command command;
+    if (c.type == CMD_dash) command.dash(c.param);
+    else command.turn(c.param);
+    Agent::mediator.enroll(command, Action_other, 1.0f);
+    vs.DoVisualDecision();
+    EXPECT_NEAR(vs.after_pos.x, c.x, 1e-4f);
+    EXPECT_NEAR(vs.after_pos.y, c.y, 1e-4f);
+  }
 }
 
 TEST_F(VisualTest, RequestsOutsideTheNecksRangeAreRefused) {
