@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/fake_server.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/text_file.h"
 
@@ -252,7 +253,8 @@ TEST(CheckDump, RealDumpAgainstTheGameLogGivesKnownFigures) {
 TEST(CheckDump, GzippedGameLogAndSumsOnly) {
   const TempDir dir("checkdump");
   const std::string gz = dir.Path("match.rcg.gz");
-  const std::string command = "gzip -c '" + kFixtures + "match-117-122.rcg' > '" + gz + "'";
+  const std::string command =
+      "gzip -c " + testsupport::ShellQuoted(kFixtures + "match-117-122.rcg") + " > " + testsupport::ShellQuoted(gz);
   if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no gzip here";
   const Checked plain = CheckDump({kFixtures + "kestrel7-117-122.dump", kFixtures + "match-117-122.rcg", "-sum"});
   const Checked packed = CheckDump({kFixtures + "kestrel7-117-122.dump", gz, "-sum"});
