@@ -25,11 +25,12 @@ std::string ReadAll(const std::string& path) {
 }
 
 // Runs tools/<tool> with the arguments through the shell, `redirect` appended to the
-// command line as it stands, and returns its exit status.
+// command line as it stands, and returns its exit status (127 when the shell does not
+// find the tool).
 int RunTool(const std::string& tool, std::vector<std::string> args, const std::string& redirect = "") {
   args.insert(args.begin(), std::string(BINARY_DIR) + "/tools/" + tool);
   const std::string command = testsupport::ShellCommand(args) + redirect;
-  return std::system(command.c_str());
+  return testsupport::ExitStatus(std::system(command.c_str()));
 }
 
 std::string Source(const std::string& relative) { return std::string(SOURCE_DIR) + "/" + relative; }
@@ -73,7 +74,7 @@ std::string CheckFormation(int& status) {
   char buffer[4096];
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  status = pclose(pipe);
+  status = testsupport::ExitStatus(pclose(pipe));
   return output;
 }
 
@@ -95,7 +96,7 @@ TEST(DataFiles, CheckerPrintsEveryRoleOfTheTeamFormation) {
       " >/dev/null";
   FILE* pipe = popen(unreadable.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
-  EXPECT_NE(pclose(pipe), 0);
+  EXPECT_EQ(testsupport::ExitStatus(pclose(pipe)), 1);
 }
 
 // The team's shape at its formation points, as the checker prints it for each of its ball
@@ -226,10 +227,10 @@ TEST(DataFiles, FormationNetToolRefusesMalformedDescriptions) {
   const std::string path = dir.Path("formationnets.bad");
   for (const std::string& text : broken) {
     std::ofstream(path, std::ios::binary) << text;
-    EXPECT_NE(RunTool("mkformationnets", {path, "/dev/null", "/dev/null"}, " 2>/dev/null"), 0)
+    EXPECT_EQ(RunTool("mkformationnets", {path, "/dev/null", "/dev/null"}, " 2>/dev/null"), 1)
         << text.substr(text.size() > 200 ? text.size() - 200 : 0);
   }
-  EXPECT_NE(RunTool("mkformationnets", {"/nonexistent", "/dev/null", "/dev/null"}, " 2>/dev/null"), 0);
+  EXPECT_EQ(RunTool("mkformationnets", {"/nonexistent", "/dev/null", "/dev/null"}, " 2>/dev/null"), 1);
 }
 
 // The team's option file names the formation networks, and the role tendencies they

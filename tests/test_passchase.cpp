@@ -13,8 +13,6 @@
 //      degrees, then 100, then the rest: 7 cycles (5 were the turn unlimited).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -48,9 +46,8 @@ ToolRun Chase(const std::string& arguments, const std::string& input = "") {
   std::string command =
       ShellQuoted(kTool) + " " + arguments + " > " + ShellQuoted(dir.Path("out")) + " 2> " + ShellQuoted(dir.Path("err"));
   if (!input.empty()) command += " < " + ShellQuoted(input);
-  const int status = std::system(command.c_str());
   ToolRun run;
-  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  run.status = testsupport::ExitStatus(std::system(command.c_str()));
   run.out = Lines(ReadFile(dir.Path("out")));
   run.err = Lines(ReadFile(dir.Path("err")));
   return run;
@@ -98,8 +95,8 @@ TEST(PassChase, ListFromStandardInputAndGzippedLog) {
   EXPECT_EQ(Chase(ShellQuoted(kFixtures + "match.rcg") + " -", list).out, kExpected);
   const TempDir dir("passchase");
   const std::string gz = dir.Path("match.rcg.gz");
-  if (std::system(("gzip -c " + ShellQuoted(kFixtures + "match.rcg") + " > " + ShellQuoted(gz)).c_str()) != 0)
-    GTEST_SKIP() << "no gzip here";
+  if (!testsupport::HasProgram("gzip")) GTEST_SKIP() << "no gzip here";
+  ASSERT_EQ(std::system(("gzip -c " + ShellQuoted(kFixtures + "match.rcg") + " > " + ShellQuoted(gz)).c_str()), 0);
   EXPECT_EQ(Chase(ShellQuoted(gz) + " " + ShellQuoted(list)).out, kExpected);
 }
 

@@ -255,7 +255,8 @@ TEST(CheckDump, GzippedGameLogAndSumsOnly) {
   const std::string gz = dir.Path("match.rcg.gz");
   const std::string command =
       "gzip -c " + testsupport::ShellQuoted(kFixtures + "match-117-122.rcg") + " > " + testsupport::ShellQuoted(gz);
-  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no gzip here";
+  if (!testsupport::HasProgram("gzip")) GTEST_SKIP() << "no gzip here";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const Checked plain = CheckDump({kFixtures + "kestrel7-117-122.dump", kFixtures + "match-117-122.rcg", "-sum"});
   const Checked packed = CheckDump({kFixtures + "kestrel7-117-122.dump", gz, "-sum"});
   ASSERT_EQ(packed.run.exit_status, 0) << packed.run.output;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -55,9 +54,28 @@ TEST(ShellQuoted, ShellHandsEachQuotedTextToTheProgramUnchanged) {
   }
   const std::string out = dir.Path("the script's output");
   const std::string command = testsupport::ShellCommand(words) + " > " + ShellQuoted(out);
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  ASSERT_EQ(testsupport::ExitStatus(std::system(command.c_str())), 0) << command;
   EXPECT_EQ(testsupport::ReadFile(out), expected + "|\n");
+}
+
+// What a command's end gives as its exit status: a program's own, the shell's 127 for a
+// program it does not find (in a folder with a space, as where an unquoted path is cut),
+// and none for a command that a signal ended.
+TEST(ShellExitStatus, TellsTheProgramsOwnStatusFromTheShellsAndFromASignal) {
+  const testsupport::TempDir dir("shellquote");
+  const struct {
+    const char* name;
+    std::string command;
+    int status;
+  } cases[] = {
+      {"success", "true", 0},
+      {"a program's failure", "exit 3", 3},
+      {"a program the shell does not find", ShellQuoted(dir.Path("no such tool")), 127},
+      {"ended by a signal", "kill -9 $$", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(testsupport::ExitStatus(std::system(c.command.c_str())), c.status) << c.name;
+  EXPECT_TRUE(testsupport::HasProgram("sh"));
+  EXPECT_FALSE(testsupport::HasProgram(dir.Path("no such tool")));
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "support/shell.h"
 
+#include <sys/wait.h>
+
+#include <cstdlib>
+
 namespace testsupport {
 
 std::string ShellQuoted(const std::string& text) {
@@ -21,6 +25,14 @@ std::string ShellCommand(const std::vector<std::string>& words) {
     command += ShellQuoted(word);
   }
   return command;
+}
+
+int ExitStatus(int wait_status) {
+  return wait_status != -1 && WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+}
+
+bool HasProgram(const std::string& name) {
+  return ExitStatus(std::system(("command -v " + ShellQuoted(name) + " >/dev/null 2>&1").c_str())) == 0;
 }
 
 }  // namespace testsupport

@@ -17,6 +17,14 @@ std::string ShellQuoted(const std::string& text);
 // separated by a space. Redirections are appended by the caller.
 std::string ShellCommand(const std::vector<std::string>& words);
 
+// The exit status of the command from what std::system or pclose gives; -1 when it did
+// not exit (a signal ended it, or no shell could be started). A program the shell does
+// not find gives 127, which a check for a program's own failure must tell apart.
+int ExitStatus(int wait_status);
+
+// Whether the shell finds the program (on PATH or as a builtin).
+bool HasProgram(const std::string& name);
+
 }  // namespace testsupport
 
 #endif
