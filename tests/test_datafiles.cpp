@@ -12,6 +12,7 @@
 
 #include "runtime/bpn.h"
 #include "runtime/clientparam.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -23,10 +24,13 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
-// Runs tools/<tool> with the arguments and returns its exit status.
-int RunTool(const std::string& tool, const std::string& args) {
-  std::string command = std::string(BINARY_DIR) + "/tools/" + tool + " " + args;
-  return std::system(command.c_str());
+// Runs tools/<tool> with the arguments through the shell, `redirect` appended to the
+// command line as it stands, and returns its exit status (127 when the shell does not
+// find the tool).
+int RunTool(const std::string& tool, std::vector<std::string> args, const std::string& redirect = "") {
+  args.insert(args.begin(), std::string(BINARY_DIR) + "/tools/" + tool);
+  const std::string command = testsupport::ShellCommand(args) + redirect;
+  return testsupport::ExitStatus(std::system(command.c_str()));
 }
 
 std::string Source(const std::string& relative) { return std::string(SOURCE_DIR) + "/" + relative; }
@@ -47,7 +51,7 @@ void ExpectPlainNumbers(const std::string& text) {
 TEST(DataFiles, RoleTypeFileIsRemadeByItsTool) {
   const testsupport::TempDir dir("datafiles");
   const std::string out = dir.Path("roletypes.conf");
-  ASSERT_EQ(RunTool("mkroletypes", Source("tools/roletypes.txt") + " " + out), 0);
+  ASSERT_EQ(RunTool("mkroletypes", {Source("tools/roletypes.txt"), out}), 0);
   const std::string remade = ReadAll(out);
   ASSERT_FALSE(remade.empty());
   EXPECT_TRUE(remade == ReadAll(Source("data/roletypes.conf")))
@@ -58,8 +62,9 @@ TEST(DataFiles, RoleTypeFileIsRemadeByItsTool) {
 // Runs the formation checker on the team's data from the source folder (the option file
 // names the networks relative to it) and gives its output; status gets its exit status.
 std::string CheckFormation(int& status) {
-  const std::string command = "cd " + std::string(SOURCE_DIR) + " && " + BINARY_DIR +
-                              "/tools/checkformation data/formation.conf data/roletypes.conf data/team.conf";
+  const std::string command = "cd " + testsupport::ShellQuoted(SOURCE_DIR) + " && " +
+                              testsupport::ShellCommand({std::string(BINARY_DIR) + "/tools/checkformation",
+                                                         "data/formation.conf", "data/roletypes.conf", "data/team.conf"});
   FILE* pipe = popen(command.c_str(), "r");
   std::string output;
   if (pipe == nullptr) {
@@ -69,7 +74,7 @@ std::string CheckFormation(int& status) {
   char buffer[4096];
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  status = pclose(pipe);
+  status = testsupport::ExitStatus(pclose(pipe));
   return output;
 }
 
@@ -85,12 +90,13 @@ TEST(DataFiles, CheckerPrintsEveryRoleOfTheTeamFormation) {
   EXPECT_EQ(output.find("none"), std::string::npos) << output;
   EXPECT_EQ(output.find("failed"), std::string::npos) << output;
   // A formation file that cannot be read: the checker says so and fails.
-  FILE* pipe = popen((std::string(BINARY_DIR) + "/tools/checkformation /nonexistent " +
-                Source("data/roletypes.conf") + " >/dev/null")
-                   .c_str(),
-               "r");
+  const std::string unreadable =
+      testsupport::ShellCommand({std::string(BINARY_DIR) + "/tools/checkformation", "/nonexistent",
+                                 Source("data/roletypes.conf")}) +
+      " >/dev/null";
+  FILE* pipe = popen(unreadable.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
-  EXPECT_NE(pclose(pipe), 0);
+  EXPECT_EQ(testsupport::ExitStatus(pclose(pipe)), 1);
 }
 
 // The team's shape at its formation points, as the checker prints it for each of its ball
@@ -139,9 +145,7 @@ TEST(DataFiles, TeamFormationKeepsACompactShapeThatMovesWithTheBall) {
 TEST(DataFiles, FormationNetworksAreRemadeByTheirTool) {
   const testsupport::TempDir dir("datafiles");
   const std::string offense = dir.Path("FMOffenseweight"), defense = dir.Path("FMDefenseweight");
-  ASSERT_EQ(RunTool("mkformationnets", Source("tools/formationnets.txt") + " " + offense + " " +
-                                           defense + " >/dev/null"),
-            0);
+  ASSERT_EQ(RunTool("mkformationnets", {Source("tools/formationnets.txt"), offense, defense}, " >/dev/null"), 0);
   for (const auto& [remade, checked_in] :
        {std::make_pair(offense, "data/FMOffenseweight"), std::make_pair(defense, "data/FMDefenseweight")}) {
     const std::string text = ReadAll(remade);
@@ -223,10 +227,10 @@ TEST(DataFiles, FormationNetToolRefusesMalformedDescriptions) {
   const std::string path = dir.Path("formationnets.bad");
   for (const std::string& text : broken) {
     std::ofstream(path, std::ios::binary) << text;
-    EXPECT_NE(RunTool("mkformationnets", path + " /dev/null /dev/null 2>/dev/null"), 0)
+    EXPECT_EQ(RunTool("mkformationnets", {path, "/dev/null", "/dev/null"}, " 2>/dev/null"), 1)
         << text.substr(text.size() > 200 ? text.size() - 200 : 0);
   }
-  EXPECT_NE(RunTool("mkformationnets", "/nonexistent /dev/null /dev/null 2>/dev/null"), 0);
+  EXPECT_EQ(RunTool("mkformationnets", {"/nonexistent", "/dev/null", "/dev/null"}, " 2>/dev/null"), 1);
 }
 
 // The team's option file names the formation networks, and the role tendencies they

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/bpn.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -26,8 +27,9 @@ const char* const kNets[] = {"Mark_weight", "Block_weight", "fmpriority", "press
 
 TEST(DefenceNets, RemadeByTheirToolByteForByte) {
   const testsupport::TempDir dir("defencenets");
-  const std::string command = std::string(BINARY_DIR) + "/tools/mkdefencenets " +
-                              Source("tools/defencenets.txt") + " " + dir.dir() + " >/dev/null";
+  const std::string command = testsupport::ShellCommand({std::string(BINARY_DIR) + "/tools/mkdefencenets",
+                                                         Source("tools/defencenets.txt"), dir.dir()}) +
+                              " >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << "a network misses its tolerance";
   for (const char* name : kNets) {
     const std::string remade = ReadAll(dir.Path(name));

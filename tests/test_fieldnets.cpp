@@ -10,6 +10,7 @@
 #include <string>
 
 #include "runtime/bpn.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -25,8 +26,9 @@ std::string Source(const std::string& relative) { return std::string(SOURCE_DIR)
 
 TEST(FieldNets, RemadeByTheirToolByteForByte) {
   const testsupport::TempDir dir("fieldnets");
-  const std::string command = std::string(BINARY_DIR) + "/tools/mkfieldnets " +
-                              Source("tools/fieldnets.txt") + " " + dir.dir() + " >/dev/null";
+  const std::string command = testsupport::ShellCommand({std::string(BINARY_DIR) + "/tools/mkfieldnets",
+                                                         Source("tools/fieldnets.txt"), dir.dir()}) +
+                              " >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << "a network misses its tolerance";
   for (const char* name : {"OffSenweight", "DF_Senweight"}) {
     const std::string remade = ReadAll(dir.Path(name));

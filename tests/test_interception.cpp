@@ -25,6 +25,7 @@
 #include "skills/skill.h"
 #include "support/default_intercept.h"
 #include "support/fixed_scene.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/udp_sink.h"
 #include "worldmodel/unknownplayer.h"
@@ -664,8 +665,9 @@ TEST_F(InterceptionTable, StillBallIsFetchedPastATeammateWithASpentCount) {
 TEST(InterceptNet, RemadeByteForByte) {
   const testsupport::TempDir dir("interceptnet");
   const std::string out = dir.Path("CBweight");
-  const std::string command = std::string(BINARY_DIR) + "/tools/mkinterceptnet " + Source("tools/interceptnet.txt") +
-                              " " + out + " >/dev/null";
+  const std::string command = testsupport::ShellCommand({std::string(BINARY_DIR) + "/tools/mkinterceptnet",
+                                                         Source("tools/interceptnet.txt"), out}) +
+                              " >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << "the network misses its tolerance";
   const std::string remade = ReadAll(out);
   ASSERT_FALSE(remade.empty());

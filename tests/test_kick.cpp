@@ -18,6 +18,7 @@
 #include "servermodel/model.h"
 #include "skills/skill.h"
 #include "support/self_state.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 #include "worldmodel/unknownplayer.h"
 #include "worldmodel/worldmodel.h"
@@ -394,8 +395,9 @@ const char* const kTables[] = {"kick_oa_a", "kick_oa_b", "kick_oa_c", "kick_oa_d
 
 TEST(KickTables, RemadeByTheirToolByteForByte) {
   const testsupport::TempDir dir("kicktables");
-  const std::string command = std::string(BINARY_DIR) + "/tools/mkkicktables " +
-                              std::string(SOURCE_DIR) + "/tools/kicktables.txt " + dir.dir() +
+  const std::string command = testsupport::ShellCommand({std::string(BINARY_DIR) + "/tools/mkkicktables",
+                                                         std::string(SOURCE_DIR) + "/tools/kicktables.txt",
+                                                         dir.dir()}) +
                               " > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   for (const char* name : kTables) {

@@ -13,12 +13,11 @@
 //      degrees, then 100, then the rest: 7 cycles (5 were the turn unlimited).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/text_file.h"
 #include "tools/gamelog/chase.h"
@@ -28,6 +27,7 @@ namespace {
 
 using testsupport::Lines;
 using testsupport::ReadFile;
+using testsupport::ShellQuoted;
 using testsupport::TempDir;
 
 const std::string kFixtures = std::string(SOURCE_DIR) + "/tests/fixtures/passchase/";
@@ -43,17 +43,15 @@ struct ToolRun {
 // with standard input from `input` when it is given.
 ToolRun Chase(const std::string& arguments, const std::string& input = "") {
   const TempDir dir("passchase");
-  std::string command = "'" + kTool + "' " + arguments + " > '" + dir.Path("out") + "' 2> '" + dir.Path("err") + "'";
-  if (!input.empty()) command += " < '" + input + "'";
-  const int status = std::system(command.c_str());
+  std::string command =
+      ShellQuoted(kTool) + " " + arguments + " > " + ShellQuoted(dir.Path("out")) + " 2> " + ShellQuoted(dir.Path("err"));
+  if (!input.empty()) command += " < " + ShellQuoted(input);
   ToolRun run;
-  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  run.status = testsupport::ExitStatus(std::system(command.c_str()));
   run.out = Lines(ReadFile(dir.Path("out")));
   run.err = Lines(ReadFile(dir.Path("err")));
   return run;
 }
-
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 const std::vector<std::string> kExpected = {
     // (a) l3 at rest facing the ball's line: one dash; l4 two; the opponent r9 four. The
@@ -77,7 +75,7 @@ const std::vector<std::string> kExpected = {
 };
 
 TEST(PassChase, HandWorkedCasesGiveTheirFigures) {
-  const ToolRun run = Chase(Quoted(kFixtures + "match.rcg") + " " + Quoted(kFixtures + "list.txt"));
+  const ToolRun run = Chase(ShellQuoted(kFixtures + "match.rcg") + " " + ShellQuoted(kFixtures + "list.txt"));
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(run.out, kExpected);
   // The other lines of the list pass silently; the damaged intercepted passes, the one
@@ -93,19 +91,19 @@ TEST(PassChase, HandWorkedCasesGiveTheirFigures) {
 // The list from standard input, omitted or "-"; the game log gzipped.
 TEST(PassChase, ListFromStandardInputAndGzippedLog) {
   const std::string list = kFixtures + "list.txt";
-  EXPECT_EQ(Chase(Quoted(kFixtures + "match.rcg"), list).out, kExpected);
-  EXPECT_EQ(Chase(Quoted(kFixtures + "match.rcg") + " -", list).out, kExpected);
+  EXPECT_EQ(Chase(ShellQuoted(kFixtures + "match.rcg"), list).out, kExpected);
+  EXPECT_EQ(Chase(ShellQuoted(kFixtures + "match.rcg") + " -", list).out, kExpected);
   const TempDir dir("passchase");
   const std::string gz = dir.Path("match.rcg.gz");
-  if (std::system(("gzip -c " + Quoted(kFixtures + "match.rcg") + " > " + Quoted(gz)).c_str()) != 0)
-    GTEST_SKIP() << "no gzip here";
-  EXPECT_EQ(Chase(Quoted(gz) + " " + Quoted(list)).out, kExpected);
+  if (!testsupport::HasProgram("gzip")) GTEST_SKIP() << "no gzip here";
+  ASSERT_EQ(std::system(("gzip -c " + ShellQuoted(kFixtures + "match.rcg") + " > " + ShellQuoted(gz)).c_str()), 0);
+  EXPECT_EQ(Chase(ShellQuoted(gz) + " " + ShellQuoted(list)).out, kExpected);
 }
 
 TEST(PassChase, RefusesWhatItCannotRead) {
   const TempDir dir("passchase");
-  const std::string rcg = Quoted(kFixtures + "match.rcg");
-  const std::string list = Quoted(kFixtures + "list.txt");
+  const std::string rcg = ShellQuoted(kFixtures + "match.rcg");
+  const std::string list = ShellQuoted(kFixtures + "list.txt");
   std::string no_params = ReadFile(kFixtures + "match.rcg");
   no_params.erase(no_params.find("(server_param"), no_params.find("(player_param") - no_params.find("(server_param"));
   std::string no_decay = ReadFile(kFixtures + "match.rcg");
@@ -116,12 +114,12 @@ TEST(PassChase, RefusesWhatItCannotRead) {
     int status;
   };
   const Case cases[] = {
-      {"missing game log", Quoted(dir.Path("none.rcg")) + " " + list, 1},
+      {"missing game log", ShellQuoted(dir.Path("none.rcg")) + " " + list, 1},
       {"the list given as the game log", list + " " + list, 1},
-      {"game log without pictures", Quoted(dir.Write("no-pictures.rcg", "ULG6\n(team 1 A B 0 0)\n")) + " " + list, 1},
-      {"game log without server parameters", Quoted(dir.Write("no-params.rcg", no_params)) + " " + list, 1},
-      {"server parameters without the ball's decay", Quoted(dir.Write("no-decay.rcg", no_decay)) + " " + list, 1},
-      {"missing list", rcg + " " + Quoted(dir.Path("none.txt")), 1},
+      {"game log without pictures", ShellQuoted(dir.Write("no-pictures.rcg", "ULG6\n(team 1 A B 0 0)\n")) + " " + list, 1},
+      {"game log without server parameters", ShellQuoted(dir.Write("no-params.rcg", no_params)) + " " + list, 1},
+      {"server parameters without the ball's decay", ShellQuoted(dir.Write("no-decay.rcg", no_decay)) + " " + list, 1},
+      {"missing list", rcg + " " + ShellQuoted(dir.Path("none.txt")), 1},
       {"no arguments", "", 2},
       {"three arguments", rcg + " " + list + " " + list, 2},
   };

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/fake_server.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/text_file.h"
 
@@ -252,8 +253,10 @@ TEST(CheckDump, RealDumpAgainstTheGameLogGivesKnownFigures) {
 TEST(CheckDump, GzippedGameLogAndSumsOnly) {
   const TempDir dir("checkdump");
   const std::string gz = dir.Path("match.rcg.gz");
-  const std::string command = "gzip -c '" + kFixtures + "match-117-122.rcg' > '" + gz + "'";
-  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no gzip here";
+  const std::string command =
+      "gzip -c " + testsupport::ShellQuoted(kFixtures + "match-117-122.rcg") + " > " + testsupport::ShellQuoted(gz);
+  if (!testsupport::HasProgram("gzip")) GTEST_SKIP() << "no gzip here";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const Checked plain = CheckDump({kFixtures + "kestrel7-117-122.dump", kFixtures + "match-117-122.rcg", "-sum"});
   const Checked packed = CheckDump({kFixtures + "kestrel7-117-122.dump", gz, "-sum"});
   ASSERT_EQ(packed.run.exit_status, 0) << packed.run.output;

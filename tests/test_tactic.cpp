@@ -13,6 +13,7 @@
 #include <string>
 
 #include "decision/agent.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 #include "worldmodel/worldmodel.h"
 
@@ -575,8 +576,9 @@ TEST(TacticScramble, FileReadsAsItsPlainText) {
 TEST(TeamTactics, ToolRemakesTheFileByteForByte) {
   const testsupport::TempDir dir("tactic");
   const std::string made = dir.Path("becrazy.conf");
-  const std::string command = std::string(BINARY_DIR) + "/tools/mktactics " + SOURCE_DIR + "/data/tactics.tac " +
-                              made + " > /dev/null";
+  const std::string command = testsupport::ShellCommand({std::string(BINARY_DIR) + "/tools/mktactics",
+                                                         std::string(SOURCE_DIR) + "/data/tactics.tac", made}) +
+                              " > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::string committed = ReadBytes(std::string(SOURCE_DIR) + "/data/becrazy.conf");
   ASSERT_FALSE(committed.empty());

@@ -160,6 +160,20 @@ void Stop(Child* c, int sig) {
   }
 }
 
+// A text value in the server's option syntax: in single quotes, a quote inside escaped
+// with a backslash. The server joins its arguments into one line of that syntax and puts
+// an argument that holds a space in quotes as a whole, which it then cannot read as
+// "name=value"; so a value that may hold a space (a folder) goes as an argument of its
+// own after "name=", in these quotes.
+std::string ServerText(const std::string& value) {
+  std::string quoted = "'";
+  for (const char c : value) {
+    if (c == '\'') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "'";
+}
+
 // The environment a player gets on top of the test's: sanitizer reports go to the
 // player's stderr, and the first one ends the player with an error.
 std::vector<std::string> PlayerEnvironment() {
@@ -277,8 +291,8 @@ Result Play(const Config& config) {
       "server::port=" + p,
       "server::coach_port=" + std::to_string(config.port + 1),
       "server::olcoach_port=" + std::to_string(config.port + 2),
-      "server::game_log_dir=" + dir,
-      "server::text_log_dir=" + dir,
+      "server::game_log_dir=", ServerText(dir),
+      "server::text_log_dir=", ServerText(dir),
       "server::game_log_fixed=true",
       "server::text_log_fixed=true",
       "server::game_log_fixed_name=match",
