@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,14 +23,7 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
-// Runs tools/<tool> with the arguments through the shell, `redirect` appended to the
-// command line as it stands, and returns its exit status (127 when the shell does not
-// find the tool).
-int RunTool(const std::string& tool, std::vector<std::string> args, const std::string& redirect = "") {
-  args.insert(args.begin(), std::string(BINARY_DIR) + "/tools/" + tool);
-  const std::string command = testsupport::ShellCommand(args) + redirect;
-  return testsupport::ExitStatus(std::system(command.c_str()));
-}
+using testsupport::RunTool;
 
 std::string Source(const std::string& relative) { return std::string(SOURCE_DIR) + "/" + relative; }
 
@@ -90,13 +82,7 @@ TEST(DataFiles, CheckerPrintsEveryRoleOfTheTeamFormation) {
   EXPECT_EQ(output.find("none"), std::string::npos) << output;
   EXPECT_EQ(output.find("failed"), std::string::npos) << output;
   // A formation file that cannot be read: the checker says so and fails.
-  const std::string unreadable =
-      testsupport::ShellCommand({std::string(BINARY_DIR) + "/tools/checkformation", "/nonexistent",
-                                 Source("data/roletypes.conf")}) +
-      " >/dev/null";
-  FILE* pipe = popen(unreadable.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  EXPECT_EQ(testsupport::ExitStatus(pclose(pipe)), 1);
+  EXPECT_EQ(RunTool("checkformation", {"/nonexistent", Source("data/roletypes.conf")}, " >/dev/null"), 1);
 }
 
 // The team's shape at its formation points, as the checker prints it for each of its ball

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -27,10 +26,8 @@ const char* const kNets[] = {"Mark_weight", "Block_weight", "fmpriority", "press
 
 TEST(DefenceNets, RemadeByTheirToolByteForByte) {
   const testsupport::TempDir dir("defencenets");
-  const std::string command = testsupport::ShellCommand({std::string(BINARY_DIR) + "/tools/mkdefencenets",
-                                                         Source("tools/defencenets.txt"), dir.dir()}) +
-                              " >/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0) << "a network misses its tolerance";
+  ASSERT_EQ(testsupport::RunTool("mkdefencenets", {Source("tools/defencenets.txt"), dir.dir()}, " >/dev/null"), 0)
+      << "a network misses its tolerance";
   for (const char* name : kNets) {
     const std::string remade = ReadAll(dir.Path(name));
     ASSERT_FALSE(remade.empty()) << name;

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,10 +25,8 @@ std::string Source(const std::string& relative) { return std::string(SOURCE_DIR)
 
 TEST(FieldNets, RemadeByTheirToolByteForByte) {
   const testsupport::TempDir dir("fieldnets");
-  const std::string command = testsupport::ShellCommand({std::string(BINARY_DIR) + "/tools/mkfieldnets",
-                                                         Source("tools/fieldnets.txt"), dir.dir()}) +
-                              " >/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0) << "a network misses its tolerance";
+  ASSERT_EQ(testsupport::RunTool("mkfieldnets", {Source("tools/fieldnets.txt"), dir.dir()}, " >/dev/null"), 0)
+      << "a network misses its tolerance";
   for (const char* name : {"OffSenweight", "DF_Senweight"}) {
     const std::string remade = ReadAll(dir.Path(name));
     ASSERT_FALSE(remade.empty()) << name;

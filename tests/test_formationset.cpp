@@ -2,6 +2,7 @@
 // (attraction, the pitch and goal-area borders), also with the team's own data files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "support/linear_net.h"
 #include "support/role_types.h"
 #include "support/temp_dir.h"
+#include "support/text_file.h"
 #include "support/wm_scene.h"
 #include "worldmodel/formationset.h"
 #include "worldmodel/worldmodel.h"
@@ -693,15 +695,13 @@ TEST(WorldStartUp, UnnamedFormationFilesAreSilentAndUnnamedNetworksReported) {
   testing::internal::CaptureStdout();
   wm::InitializeObjs();
   const std::string console = testing::internal::GetCapturedStdout();
-  std::vector<std::string> lines;
-  for (std::size_t at = 0, end; (end = console.find('\n', at)) != std::string::npos; at = end + 1)
-    lines.push_back(console.substr(at, end - at));
+  const std::vector<std::string> lines = testsupport::Lines(console);
   const char* reported[] = {"load weight file  failed", "load weight file  failed", "load weightfile  failed",
                             "load weightfile  failed"};
   ASSERT_EQ(lines.size(), std::size(reported)) << console;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const std::string& line = lines[k];
-    EXPECT_EQ(line.substr(line.size() - std::strlen(reported[k])), reported[k]) << console;
+    EXPECT_EQ(line.substr(line.size() - std::min(line.size(), std::strlen(reported[k]))), reported[k]) << console;
   }
   for (std::size_t k = 0; k < kept.size(); ++k) std::snprintf(options[k], 100, "%s", kept[k].c_str());
   CBitAuditory::general_point = nullptr;

@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -665,10 +664,8 @@ TEST_F(InterceptionTable, StillBallIsFetchedPastATeammateWithASpentCount) {
 TEST(InterceptNet, RemadeByteForByte) {
   const testsupport::TempDir dir("interceptnet");
   const std::string out = dir.Path("CBweight");
-  const std::string command = testsupport::ShellCommand({std::string(BINARY_DIR) + "/tools/mkinterceptnet",
-                                                         Source("tools/interceptnet.txt"), out}) +
-                              " >/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0) << "the network misses its tolerance";
+  ASSERT_EQ(testsupport::RunTool("mkinterceptnet", {Source("tools/interceptnet.txt"), out}, " >/dev/null"), 0)
+      << "the network misses its tolerance";
   const std::string remade = ReadAll(out);
   ASSERT_FALSE(remade.empty());
   EXPECT_TRUE(remade == ReadAll(Source("data/CBweight"))) << "data/CBweight differs from the output of tools/mkinterceptnet";

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -395,11 +394,9 @@ const char* const kTables[] = {"kick_oa_a", "kick_oa_b", "kick_oa_c", "kick_oa_d
 
 TEST(KickTables, RemadeByTheirToolByteForByte) {
   const testsupport::TempDir dir("kicktables");
-  const std::string command = testsupport::ShellCommand({std::string(BINARY_DIR) + "/tools/mkkicktables",
-                                                         std::string(SOURCE_DIR) + "/tools/kicktables.txt",
-                                                         dir.dir()}) +
-                              " > /dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(
+      testsupport::RunTool("mkkicktables", {std::string(SOURCE_DIR) + "/tools/kicktables.txt", dir.dir()}, " > /dev/null"),
+      0);
   for (const char* name : kTables) {
     const std::string made = ReadAll(dir.Path(name));
     ASSERT_FALSE(made.empty()) << name;

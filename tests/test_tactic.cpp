@@ -576,10 +576,8 @@ TEST(TacticScramble, FileReadsAsItsPlainText) {
 TEST(TeamTactics, ToolRemakesTheFileByteForByte) {
   const testsupport::TempDir dir("tactic");
   const std::string made = dir.Path("becrazy.conf");
-  const std::string command = testsupport::ShellCommand({std::string(BINARY_DIR) + "/tools/mktactics",
-                                                         std::string(SOURCE_DIR) + "/data/tactics.tac", made}) +
-                              " > /dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string source = std::string(SOURCE_DIR) + "/data/tactics.tac";
+  ASSERT_EQ(testsupport::RunTool("mktactics", {source, made}, " > /dev/null"), 0) << "mktactics " << source << " " << made;
   const std::string committed = ReadBytes(std::string(SOURCE_DIR) + "/data/becrazy.conf");
   ASSERT_FALSE(committed.empty());
   EXPECT_TRUE(ReadBytes(made) == committed) << "data/becrazy.conf is not made from data/tactics.tac";

@@ -35,4 +35,10 @@ bool HasProgram(const std::string& name) {
   return ExitStatus(std::system(("command -v " + ShellQuoted(name) + " >/dev/null 2>&1").c_str())) == 0;
 }
 
+int RunTool(const std::string& tool, const std::vector<std::string>& args, const std::string& redirect) {
+  std::vector<std::string> words = {std::string(BINARY_DIR) + "/tools/" + tool};
+  words.insert(words.end(), args.begin(), args.end());
+  return ExitStatus(std::system((ShellCommand(words) + redirect).c_str()));
+}
+
 }  // namespace testsupport

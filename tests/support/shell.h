@@ -25,6 +25,11 @@ int ExitStatus(int wait_status);
 // Whether the shell finds the program (on PATH or as a builtin).
 bool HasProgram(const std::string& name);
 
+// Runs the project's tool of that name from the build's tools folder with the arguments,
+// through the shell, `redirect` appended to the command line as it stands (" >/dev/null"),
+// and gives its exit status as ExitStatus does.
+int RunTool(const std::string& tool, const std::vector<std::string>& args, const std::string& redirect = "");
+
 }  // namespace testsupport
 
 #endif
