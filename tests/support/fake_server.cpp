@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -224,7 +225,7 @@ PlayerRun RunProgram(const std::string& program, const std::vector<std::string>&
     usleep(10000);
   }
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  if (!run.timed_out && WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
+  if (!run.timed_out) run.exit_status = ExitStatus(status);
   std::ifstream in(out_path);
   std::stringstream text;
   text << in.rdbuf();
